@@ -1,0 +1,183 @@
+// Names use "/" and "\" alike; on this system both become "/".
+#include "runtime/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "runtime/msg.h"
+#include "text/str.h"
+
+namespace {
+
+char pathA[256];
+char pathB[256];
+constexpr uint32_t kPiece = 65000;
+
+int32_t Fail(uint8_t stop, const char* msg, int32_t result) {
+  if (stop) MsgError(msg, -6);
+  return result;
+}
+
+bool IsSep(char c) { return c == '/'; }
+
+bool IsDrive(const char* p, uint32_t n) {
+  return n >= 2 && n <= 2 && p[0] != '.' && !IsSep(p[0]) && p[1] == ':';
+}
+
+}  // namespace
+
+char FileNameConv(char* buffer, const char* name, uint32_t length) {
+  if (length >= 256) MsgError("FileNameConv : Too long file path", -6);
+  for (uint32_t i = 0; i < length; ++i) {
+    const char c = name[i];
+    buffer[i] = (c == '\\') ? '/' : c;
+  }
+  buffer[length] = 0;
+  return '/';
+}
+
+int32_t FileCreate(uint8_t stop, const char* name, uint32_t length) {
+  const char sep = FileNameConv(pathA, name, length);
+  char* p = pathA;
+  uint32_t n = length;
+  if (p[0] != '.' && p[0] != sep && n >= 2 && p[1] == ':') { p += 2; n -= 2; }
+  if (n > 0 && *p == sep) { ++p; --n; }
+  for (;;) {
+    const int32_t at = StrChr(static_cast<uint8_t>(sep), p, n);
+    if (at < 0) break;
+    p[at] = 0;
+    errno = 0;
+    struct stat st;
+    if (pathA[0] != 0 && stat(pathA, &st) != 0) {
+      if (errno == ENOENT) {
+        if (mkdir(pathA, 0777) != 0) {
+          p[at] = sep;
+          return Fail(stop, "FileCreate : Create directory", 1);
+        }
+      } else {
+        p[at] = sep;
+        return Fail(stop, "FileCreate : Cannot get directory status", 1);
+      }
+    }
+    p[at] = sep;
+    p += at + 1;
+    n -= static_cast<uint32_t>(at) + 1;
+  }
+  if (IsDrive(pathA, length)) return 0;
+  if (length > 0 && IsSep(pathA[length - 1])) return 0;
+  const int fd = open(pathA, O_CREAT | O_TRUNC | O_WRONLY, 0666);
+  if (fd < 0) return Fail(stop, "FileCreate : Create file", 1);
+  close(fd);
+  return 0;
+}
+
+int32_t FileDelete(uint8_t stop, const char* name, uint32_t length) {
+  FileNameConv(pathA, name, length);
+  if (IsDrive(pathA, length)) return 0;
+  if (length > 0 && IsSep(pathA[length - 1])) {
+    pathA[length - 1] = 0;
+    if (rmdir(pathA) == 0 || errno == ENOENT) return 0;
+    return Fail(stop, "FileDelete : Delete directory", 1);
+  }
+  if (unlink(pathA) == 0 || errno == ENOENT) return 0;
+  return Fail(stop, "FileDelete : Delete file", 1);
+}
+
+int32_t FileOpen(uint8_t stop, const char* name, uint32_t length, int32_t mode) {
+  int flags;
+  const char* msg;
+  switch (mode) {
+    case 1: flags = O_RDONLY; msg = "FileOpen : Open file for Reading"; break;
+    case 2: flags = O_WRONLY; msg = "FileOpen : Open file for Writting"; break;
+    case 3: flags = O_RDWR; msg = "FileOpen : Open file for Reading-Writting"; break;
+    default: return Fail(stop, "FileOpen : Invalid open mode", -1);
+  }
+  FileNameConv(pathA, name, length);
+  const int fd = open(pathA, flags | O_CLOEXEC);
+  if (fd < 0) return Fail(stop, msg, -1);
+  return fd;
+}
+
+int32_t FileClose(int32_t handle) {
+  if (handle == -1) return 0;
+  return close(handle);
+}
+
+namespace {
+
+// One piece; a partial transfer is retried until the piece is done or the call gives nothing
+// more, so that a pipe or a signal does not look like the end of the file.
+int64_t Piece(bool write, int32_t handle, uint8_t* buf, uint32_t count) {
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t r = write ? ::write(handle, buf + done, count - done)
+                            : ::read(handle, buf + done, count - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return done ? static_cast<int64_t>(done) : -1;
+    }
+    if (r == 0) break;
+    done += static_cast<uint32_t>(r);
+  }
+  return done;
+}
+
+int32_t Transfer(bool write, uint8_t stop, int32_t handle, uint8_t* buf, uint32_t count) {
+  const char* msg = write ? "FileWrite : Write file" : "FileRead : Read file";
+  uint32_t total = 0;
+  while (total < count) {
+    const uint32_t want = count - total < kPiece ? count - total : kPiece;
+    const int64_t got = Piece(write, handle, buf + total, want);
+    if (got < 0) return Fail(stop, msg, -1);
+    total += static_cast<uint32_t>(got);
+    if (static_cast<uint32_t>(got) < want) return Fail(stop, msg, static_cast<int32_t>(total));
+  }
+  return static_cast<int32_t>(count);
+}
+
+}  // namespace
+
+int32_t FileRead(uint8_t stop, int32_t handle, void* buffer, uint32_t count) {
+  return Transfer(false, stop, handle, static_cast<uint8_t*>(buffer), count);
+}
+
+int32_t FileWrite(uint8_t stop, int32_t handle, const void* buffer, uint32_t count) {
+  return Transfer(true, stop, handle, static_cast<uint8_t*>(const_cast<void*>(buffer)), count);
+}
+
+int32_t FileSeek(uint8_t stop, int32_t handle, int32_t offset, int32_t mode) {
+  int whence;
+  switch (mode) {
+    case 0: whence = SEEK_SET; break;
+    case 1: whence = SEEK_END; break;
+    case 2: whence = SEEK_CUR; break;
+    default: return -1;
+  }
+  const off_t r = lseek(handle, offset, whence);
+  if (r < 0) return Fail(stop, "FileSeek : Set file position", -1);
+  return static_cast<int32_t>(r);
+}
+
+int32_t FileSize(uint8_t stop, int32_t handle, uint32_t size) {
+  if (ftruncate(handle, static_cast<off_t>(size)) != 0) return Fail(stop, "FileSize : Set file size", 1);
+  return 0;
+}
+
+int32_t FileRename(uint8_t stop, const char* oldName, uint32_t oldLength, const char* newName,
+                   uint32_t newLength) {
+  FileNameConv(pathA, oldName, oldLength);
+  FileNameConv(pathB, newName, newLength);
+  if (rename(pathA, pathB) != 0) return Fail(stop, "FileRename : Rename file", 1);
+  return 0;
+}
+
+uint32_t FileLength(int32_t handle) {
+  const int32_t here = FileSeek(1, handle, 0, 2);
+  const int32_t size = FileSeek(1, handle, 0, 1);
+  FileSeek(1, handle, here, 0);
+  return static_cast<uint32_t>(size);
+}

@@ -1,0 +1,25 @@
+#include "runtime/libmain.h"
+
+#include "runtime/con.h"
+#include "runtime/mem.h"
+#include "runtime/msg.h"
+#include "text/str.h"
+
+int32_t BatchMode = 0;
+
+// No simulated screen is attached yet, so every run talks through the standard streams.
+bool ConStreams() { return true; }
+
+void LibMain(int argc, char** argv) {
+  MemInit();
+  for (int i = 1; i < argc; ++i) {
+    if (StrComp(argv[i], "-b", 3) == -1) {
+      for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
+      --argc;
+      BatchMode = 1;
+      break;
+    }
+  }
+  ConOpen();
+  MsgExit(AppMain(argc, argv));
+}

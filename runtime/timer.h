@@ -1,0 +1,25 @@
+// Date and time record, the millisecond clock and delays. Setting the time moves an offset
+// kept inside the program; the host's clock is never changed.
+#pragma once
+#include <cstdint>
+
+// 11-byte packed record as VP programs see it.
+struct TimeRec {
+  uint16_t year;
+  uint8_t month, day, hour, minute, second;
+  uint16_t millisecond;
+  uint8_t weekDay, yearDay;
+};
+
+void TimeGet(uint8_t* rec);                 // fills an 11-byte record
+int32_t TimeSet(uint16_t ignored, const uint8_t* rec);
+uint32_t TimeClock();
+void TimeDelay(uint32_t ms);
+void TimePack(const TimeRec& t, uint8_t* rec);
+TimeRec TimeUnpack(const uint8_t* rec);
+TimeRec TimeFromEpochMs(int64_t ms);         // local calendar time of a host time value
+int64_t TimeOffsetMs();                       // what TimeSet moved the clock by
+
+void SigOpen();
+void MouseOpen();
+void MouseRead(uint8_t* buttons, int16_t* x, int16_t* y);

@@ -1,0 +1,107 @@
+#include "text/fmtargs.h"
+
+#include <cstring>
+
+#include "runtime/mem.h"
+#include "text/num.h"
+#include "text/str.h"
+
+namespace {
+
+uint32_t scratchUsed = 0;  // texts of the formatter calls in progress
+
+uint32_t SegRef(uint32_t lin) { return (lin >> 4) << 16 | (lin & 15); }
+
+constexpr uint32_t kSegTop = 0x10FFF0;
+constexpr uint32_t kNumRoom = 48;   // sign, prefix and 32 binary digits, with room to spare
+constexpr uint32_t kRealRoom = 400; // a double in fixed form with its separators
+
+}  // namespace
+
+FmtArgs::FmtArgs() : mark_(scratchUsed) {}
+
+FmtArgs::~FmtArgs() {
+  for (void* b : blocks_) MemFree(b);
+  scratchUsed = mark_;
+}
+
+void FmtArgs::Put(const void* p, uint32_t n) {
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  area_.insert(area_.end(), b, b + n);
+}
+
+// A text goes to the scratch area when it fits, else to a heap block of its own; a block that
+// lies beyond the reach of a segmented reference is not used and the text is cut to the scratch.
+uint32_t FmtArgs::Place(const void* text, uint32_t length, bool terminate) {
+  const uint32_t need = length + (terminate ? 1 : 0);
+  uint32_t at = 0;
+  if (need <= kFmtScratchSize - scratchUsed) {
+    at = kFmtScratchAddr + scratchUsed;
+    scratchUsed += need;
+  } else {
+    void* b = MemGet(0, need);
+    if (b && PtrToLin(b) + need <= kSegTop) {
+      blocks_.push_back(b);
+      at = PtrToLin(b);
+    } else {
+      MemFree(b);
+      at = kFmtScratchAddr;
+      length = need > kFmtScratchSize ? kFmtScratchSize - 1 : length;
+    }
+  }
+  std::memcpy(VpMem + at, text, length);
+  if (terminate) VpMem[at + length] = 0;
+  extra_ += length;
+  return SegRef(at);
+}
+
+FmtArgs& FmtArgs::Char(uint8_t c) {
+  const uint16_t v = c;
+  Put(&v, 2);
+  extra_ += 1;
+  return *this;
+}
+
+FmtArgs& FmtArgs::Text0(const char* text) {
+  const uint32_t ref = Place(text, StrLen(text), true);
+  Put(&ref, 4);
+  return *this;
+}
+
+FmtArgs& FmtArgs::Text(const void* text, uint32_t length) {
+  const uint32_t ref = Place(text, length, false);
+  Put(&ref, 4);
+  Put(&length, 4);
+  return *this;
+}
+
+FmtArgs& FmtArgs::Num16(uint16_t v, uint32_t minDigits, uint32_t field) {
+  Put(&v, 2);
+  Put(&minDigits, 4);
+  Put(&field, 4);
+  extra_ += kNumRoom + minDigits + field;
+  return *this;
+}
+
+FmtArgs& FmtArgs::Num32(uint32_t v, uint32_t minDigits, uint32_t field) {
+  Put(&v, 4);
+  Put(&minDigits, 4);
+  Put(&field, 4);
+  extra_ += kNumRoom + minDigits + field;
+  return *this;
+}
+
+FmtArgs& FmtArgs::Real(double v, uint32_t fraction, uint32_t field) {
+  Put(&v, 8);
+  Put(&fraction, 4);
+  Put(&field, 4);
+  extra_ += kRealRoom + fraction + field;
+  return *this;
+}
+
+std::string FmtStr(const char* format, const FmtArgs& args) {
+  std::string out(args.Bound(StrLen(format)), '\0');
+  const int32_t n = StrFormat(reinterpret_cast<uint8_t*>(out.data()), format, args.Area());
+  out.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+  return out;
+}
