@@ -2,6 +2,7 @@
 // to exactly one mode.
 #include <cstdint>
 
+#include "app/cmdline.h"
 #include "app/modes.h"
 #include "display/disp.h"
 #include "runtime/con.h"
@@ -16,23 +17,6 @@
 const char kBanner[] = "QEL - Text macro evaluator and virtual processor\n\n";
 
 namespace {
-
-struct CmdLine {
-  uint8_t mode = 0;
-  const char* file1 = nullptr;
-  uint32_t len1 = 0;
-  const char* file2 = nullptr;
-  uint32_t len2 = 0;
-  uint32_t memorySize = 0;
-  uint8_t base = 16, width = 1;
-  uint16_t strFlags = 0;
-  uint32_t columns = 16;
-  uint16_t dispFlags = 0;
-  uint8_t dispRes = 0, dispColor = 0;
-  const char* fontName = "";
-  uint32_t fontLen = 0;
-  bool signalsOn = false;
-};
 
 const char kPage1[] =
     "Run : QEL [<X>] [-eval] [-m<M>[K|M]] [<file1> [<file2>]]\n"
@@ -202,21 +186,15 @@ void Invalid(const char* arg) {
 
 }  // namespace
 
-int32_t AppMain(int32_t argc, char** argv) {
-  CmdLine c;
-  uint16_t curFlags = 0;
-  uint8_t curRes = 0, curColor = 0;
-  DispModGet(&curFlags, &curRes, &curColor);
+int32_t CmdLineParse(int32_t argc, char** argv, uint16_t curFlags, uint8_t curRes,
+                     uint8_t curColor, CmdLine& c) {
+  c = CmdLine{};
   c.dispFlags = curFlags;
   c.dispRes = curRes;
   c.dispColor = curColor;
-
   for (int32_t i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (Exact(a, "-help") || Exact(a, "-h") || Exact(a, "-?")) {
-      Usage();
-      return 1;
-    }
+    if (Exact(a, "-help") || Exact(a, "-h") || Exact(a, "-?")) return 1;
     if (Exact(a, "-eval")) c.mode = 0;
     else if (Exact(a, "-run")) c.mode = 1;
     else if (Exact(a, "-asm")) c.mode = 2;
@@ -233,6 +211,18 @@ int32_t AppMain(int32_t argc, char** argv) {
     else Invalid(a);
   }
   if (c.memorySize == 0) c.memorySize = 65000;
+  return 0;
+}
+
+int32_t AppMain(int32_t argc, char** argv) {
+  uint16_t curFlags = 0;
+  uint8_t curRes = 0, curColor = 0;
+  DispModGet(&curFlags, &curRes, &curColor);
+  CmdLine c;
+  if (CmdLineParse(argc, argv, curFlags, curRes, curColor, c)) {
+    Usage();
+    return 1;
+  }
   if (c.signalsOn) SigOpen();
 
   if (!ConStreams()) {

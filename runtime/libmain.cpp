@@ -5,11 +5,6 @@
 #include "runtime/msg.h"
 #include "text/str.h"
 
-int32_t BatchMode = 0;
-
-// No simulated screen is attached yet, so every run talks through the standard streams.
-bool ConStreams() { return true; }
-
 void LibMain(int argc, char** argv) {
   MemInit();
   for (int i = 1; i < argc; ++i) {
