@@ -21,15 +21,18 @@ class FmtArgs {
 
   const uint8_t* Area() const { return area_.data(); }
   // Room the formatted text can need at most, terminator included, for a format of n bytes.
-  uint32_t Bound(uint32_t formatLength) const { return formatLength + extra_ + 1; }
+  uint32_t Bound(uint32_t formatLength) const {
+    const uint64_t n = uint64_t{formatLength} + extra_ + 1;
+    return n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n);
+  }
 
  private:
-  uint32_t Place(const void* text, uint32_t length, bool terminate);
+  uint32_t Place(const void* text, uint32_t& length, bool terminate);
   void Put(const void* p, uint32_t n);
 
   std::vector<uint8_t> area_;
   std::vector<void*> blocks_;
-  uint32_t extra_ = 0;
+  uint64_t extra_ = 0;
   uint32_t mark_;
 };
 

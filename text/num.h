@@ -14,6 +14,11 @@ int32_t NumDecOut(uint32_t value, uint32_t width, uint8_t* out, uint32_t minDigi
 int32_t NumHexOut(uint32_t value, uint32_t width, uint8_t* out, uint32_t minDigits, uint32_t flags);
 int32_t NumOut(uint32_t base, uint32_t value, uint32_t width, uint8_t* out, uint32_t minDigits,
                uint32_t field, uint32_t flags);
+// NumOut given the field's first character in both alignments. A text longer than the field is
+// written in full from the field's start, in the right-aligned form too: nothing ever lands
+// before the field, and the result is the text's length.
+int32_t NumOutField(uint32_t base, uint32_t value, uint32_t width, uint8_t* field,
+                    uint32_t minDigits, uint32_t fieldWidth, uint32_t flags);
 uint32_t NumBinIn(const uint8_t* text, uint32_t count);
 uint32_t NumDecIn(const uint8_t* text, uint32_t count);
 uint32_t NumHexIn(const uint8_t* text, uint32_t count);
@@ -23,3 +28,13 @@ uint32_t NumIn(const uint8_t* text, uint32_t length, uint32_t base);
 // text references in it are segmented VP references (paragraph * 16 + offset).
 int32_t StrFormat(uint8_t* out, const char* format, const uint8_t* area);
 int32_t StrScan(const char* text, const char* format, uint8_t* area);
+// What StrFormat can write at most for this format and area, terminator included.
+uint64_t StrFormatBound(const char* format, const uint8_t* area);
+
+// Segmented references reach linear addresses up to 0x10FFEF (paragraph FFFFh, offset FFFFh).
+constexpr uint32_t kSegReach = 0x10FFF0;
+inline uint32_t StrSegLin(uint32_t ref) { return (ref >> 16) * 16 + (ref & 0xFFFF); }
+// The normalised reference (offset below 16) of a linear address below kSegReach.
+inline uint32_t StrSegRef(uint32_t lin) {
+  return lin < 0x100000 ? (lin >> 4) << 16 | (lin & 15) : 0xFFFF0000u | (lin - 0xFFFF0);
+}

@@ -1,5 +1,8 @@
 // Date and time records, the program's own clock offset, and the millisecond clock.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include "framed_exit.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -81,6 +84,20 @@ TEST_F(Timer, ClockStepsBy55AndDelaysWait) {
   EXPECT_EQ(a % 55, 0u);
   EXPECT_EQ(b % 55, 0u);
   EXPECT_GE(b - a, 55u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Signals, ProcessorExceptionsEndWithTheFramedError) {
+  const struct { int sig; const char* msg; } cases[] = {
+      {SIGFPE, "Signal: FPU error"},
+      {SIGSEGV, "Signal: Segment violation"},
+      {SIGILL, "Signal: Invalid operation"},
+  };
+  for (const auto& c : cases)
+    EXPECT_FRAMED_EXIT({ SigOpen(); raise(c.sig); }, 253, c.msg);
 }
 
 }  // namespace

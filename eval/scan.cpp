@@ -1,0 +1,183 @@
+// The command scanner: finds the brace group in front of a "$", turns its inner groups into
+// parameters by their kind, and hands the command to the table or to the value expansion.
+#include <cstring>
+
+#include "eval/cmdtable.h"
+#include "eval/eval.h"
+#include "eval/state.h"
+#include "eval/store.h"
+#include "runtime/msg.h"
+#include "text/num.h"
+#include "text/real.h"
+#include "text/str.h"
+
+namespace {
+
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Appends one parameter's bytes to the parameter area.
+void vParSet(const void* data, int64_t length) {
+  EvalState& e = Ev();
+  ParamEntry& p = ParamTable[e.ParamCount];
+  // A negative count (the group {"}) is a 32-bit count of 4 GiB less one: it never fits.
+  if (length < 0 || length > EvFree()) MsgError("vParSet : Not enough memory", -5);
+  if (length == 0) {
+    p.offset = 0;
+    p.length = 0;
+  } else {
+    std::memcpy(EvBuf() + e.TextEnd + e.ParamBytes, data, static_cast<size_t>(length));
+    p.offset = e.ParamBytes;
+    p.length = static_cast<uint32_t>(length);
+    e.ParamBytes += p.length;
+  }
+  e.ParamCount += 1;
+}
+
+void SetValueParam(const uint8_t* name, uint32_t n) {
+  const uint8_t* r = ValFind(name, static_cast<uint8_t>(n));
+  if (r) vParSet(r + kValHead + r[1], RecLen(r));
+  else vParSet(nullptr, 0);
+}
+
+// One inner group g of L bytes (braces included); dollar is the text position of a "$" that
+// follows it directly, or 0.
+void GroupParam(const uint8_t* g, uint32_t L, uint32_t dollar) {
+  if (dollar) {
+    const uint8_t* r = PosResultFind(dollar);
+    if (r) vParSet(r + kValHead + r[1], RecLen(r));
+    else vParSet(nullptr, 0);
+    return;
+  }
+  const uint8_t second = g[1];
+  const uint8_t last = g[L - 2];
+  // {**} and {*?} are the names of commands, not references to the values "*" and "?".
+  if (second == '*' && L >= 4 && !(L == 4 && (g[2] == '*' || g[2] == '?'))) {
+    SetValueParam(g + 2, L - 3);
+    return;
+  }
+  if (second == '~' && L >= 4) {
+    const double x = RealIn(g + 2, L - 3);
+    vParSet(&x, 8);
+    return;
+  }
+  if (second == '"' && last == '"') {
+    vParSet(g + 2, static_cast<int64_t>(L) - 4);
+    return;
+  }
+  const bool quoted = (second == '\'' || second == '`') && last == second;
+  if (IsDigit(second) || ((second == '-' || second == '+') && IsDigit(g[2])) || quoted) {
+    uint32_t v = 0;
+    if (quoted) {
+      // {'} has no characters between its quotes: it is 0.
+      const uint32_t n = L >= 4 ? L - 4 : 0;
+      for (uint32_t k = 0; k < n; ++k) {
+        if (second == '\'') v |= static_cast<uint32_t>(g[2 + k]) << (8 * (k % 4));
+        else v = v * 256 + g[2 + k];
+      }
+    } else {
+      v = NumIn(g + 1, L - 2, 10);
+    }
+    uint8_t b[4];
+    St32(b, v);
+    vParSet(b, 4);
+    return;
+  }
+  vParSet(g + 1, L - 2);
+}
+
+void Mark(uint8_t c, uint32_t index) {
+  EvalState& e = Ev();
+  if (c == '!') e.Flags = (e.Flags & ~kFlMarks) | kFlBang;
+  else if (c == '.') e.Flags = (e.Flags & ~kFlMarks) | kFlDot;
+  else if (c == '?') e.Flags &= ~kFlMarks;
+  else return;
+  e.ModIndex = static_cast<int32_t>(index);
+}
+
+}  // namespace
+
+bool CmdScan() {
+  EvalState& e = Ev();
+  uint8_t* b = EvBuf();
+  const uint32_t pos = e.ScanPos;
+  if (pos == 0) {
+    e.ScanPos = 1;
+    return false;
+  }
+  const int32_t len = StrPairRev('{', '}', b + pos - 1, pos);
+  if (len < 0) {
+    e.ScanPos = pos + 1;
+    return false;
+  }
+  if (pos + 1 < e.TextEnd && b[pos + 1] == '$' && !(e.Flags & kFlDoubled)) {
+    e.Flags |= kFlDoubled;
+    if (e.Flags & kFlSkip) e.Flags |= kFlSkipStep;
+    vBufAlt(pos, 1, nullptr, 0);
+    return false;
+  }
+  e.Flags &= ~(kFlDoubled | kFlMarks);
+  e.CmdLen = static_cast<uint32_t>(len);
+  e.ModIndex = -1;
+  e.ParamCount = 0;
+  e.ParamBytes = 0;
+  const uint32_t start = pos - e.CmdLen;
+  const uint8_t* content = b + start + 1;
+  const uint32_t clen = e.CmdLen - 2;
+
+  uint32_t off = 0;
+  for (;;) {
+    if (e.ParamCount == kMaxParams) MsgError("ExecCmd : Too many parameters", -5);
+    while (off < clen && content[off] != '{') ++off;
+    if (off >= clen) break;
+    // Every "{" of the content closes within it (the whole group balanced backwards); the bound
+    // only guards that proof.
+    const uint32_t gs = off;
+    uint32_t depth = 1, i = gs + 1;
+    for (; i < clen && depth; ++i) {
+      if (content[i] == '{') ++depth;
+      else if (content[i] == '}') --depth;
+    }
+    if (depth) {
+      off = gs + 1;
+      continue;
+    }
+    const uint32_t ge = i;
+    if (gs > 0) Mark(content[gs - 1], e.ParamCount);
+    const uint32_t dollar = ge < clen && content[ge] == '$' ? start + 1 + ge : 0;
+    GroupParam(content + gs, ge - gs, dollar);
+    off = ge;
+  }
+  if (e.ParamCount == 0) {
+    if (clen > 1 && content[0] == '*') SetValueParam(content + 1, clen - 1);
+    else vParSet(content, clen);
+    if (start > 0) {
+      const uint8_t c = b[start - 1];
+      if (c == '!' || c == '.' || c == '?') {
+        Mark(c, 0);
+        e.CmdLen += 1;
+      }
+    }
+  }
+  return true;
+}
+
+void ExecCmd() {
+  if (!CmdScan()) return;
+  EvalState& e = Ev();
+  if (e.ModIndex == -1) {
+    if (CmdDispatch()) Ev().ScanPos += 1;
+  } else if (e.Flags & kFlBang) {
+    if (CmdDispatch()) {
+      Ev().Flags &= ~kFlBang;
+      if (ValDefault()) Ev().ScanPos += 1;
+    }
+  } else {
+    if (ValDefault()) e.ScanPos += 1;
+  }
+  EvalState& f = Ev();
+  f.ParamBytes = 0;
+  f.CmdLen = 0;
+  f.ParamCount = 0;
+  f.ModIndex = -1;
+  f.CommandsRun += 1;
+}

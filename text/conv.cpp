@@ -1,0 +1,397 @@
+// The binary/text converters: column listings of numbers (DoStrSize, DoStrConv), their reader
+// (DoBinConv) and the -str and -bin modes around them.
+//
+// The listing of a W-byte value depends on the value alone, so widths 1 and 2 copy each field
+// from a table of all values, and the default layout (hex bytes, 16 to a line) and its reverse
+// go through SSSE3 where the processor has it. The plain forms are kept as the reference.
+#include "text/conv.h"
+
+#include <sys/mman.h>
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#include "app/modes.h"
+#include "runtime/file.h"
+#include "runtime/mem.h"
+#include "runtime/msg.h"
+#include "text/num.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define QEL_CONV_SSSE3 1
+#endif
+
+namespace {
+
+bool Sep(uint8_t c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+uint32_t LoadLE(const uint8_t* p, uint32_t w) {
+  switch (w) {
+    case 1: return p[0];
+    case 2: return Ld16(p);
+    default: return Ld32(p);
+  }
+}
+
+struct Layout {
+  uint32_t minDigits = 0, field = 0;
+  uint64_t values = 0, size = 0;
+};
+
+bool MakeLayout(uint32_t n, uint32_t base, uint32_t width, uint32_t flags, uint32_t columns,
+                Layout& l) {
+  const uint32_t digits = NumMaxDigits(base, width);
+  if (!digits || !columns || (n & (width - 1))) return false;
+  l.minDigits = base == 10 ? 1 : digits;
+  l.field = digits + ((flags & (kNumSigned | kNumSign)) ? 1 : 0) + ((flags & kNumPrefix) ? 2 : 0);
+  l.values = n / width;
+  l.size = (uint64_t{l.field} + 1) * l.values + (l.values + columns - 1) / columns;
+  return true;
+}
+
+bool HasSsse3() {
+#ifdef QEL_CONV_SSSE3
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+#else
+  return false;
+#endif
+}
+
+#ifdef QEL_CONV_SSSE3
+
+// Shuffle masks between the packed form (16 first characters, 16 second characters, 16
+// separators) and the 48-byte run of sixteen "cc " triples: mask[part][vector][lane].
+struct TripleMasks {
+  alignas(16) uint8_t spread[2][3][16];  // packed part -> run vector
+  alignas(16) uint8_t gather[3][3][16];  // run vector -> packed part
+  alignas(16) uint8_t blanks[3][16];
+};
+
+constexpr TripleMasks MakeTripleMasks() {
+  TripleMasks m{};
+  for (int r = 0; r < 3; ++r)
+    for (int b = 0; b < 16; ++b) {
+      const int j = 16 * r + b, field = j / 3, part = j % 3;
+      for (int k = 0; k < 2; ++k) m.spread[k][r][b] = part == k ? field : 0x80;
+      m.blanks[r][b] = part == 2 ? (j == 47 ? '\r' : ' ') : 0;
+    }
+  for (int k = 0; k < 3; ++k)
+    for (int r = 0; r < 3; ++r)
+      for (int j = 0; j < 16; ++j) {
+        const int pos = 3 * j + k;
+        m.gather[k][r][j] = pos / 16 == r ? pos % 16 : 0x80;
+      }
+  return m;
+}
+
+constexpr TripleMasks kMasks = MakeTripleMasks();
+
+inline __m128i Mask(const uint8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
+
+// Whole lines of sixteen hex bytes: "HH HH ... HH\r\n", 49 bytes each.
+__attribute__((target("ssse3"))) uint8_t* HexLines(const uint8_t* in, uint64_t lines, uint8_t* p) {
+  const __m128i lut = _mm_setr_epi8('0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B',
+                                    'C', 'D', 'E', 'F');
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  for (uint64_t l = 0; l < lines; ++l, in += 16, p += 49) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i hi = _mm_shuffle_epi8(lut, _mm_and_si128(_mm_srli_epi16(x, 4), nibble));
+    const __m128i lo = _mm_shuffle_epi8(lut, _mm_and_si128(x, nibble));
+    for (int r = 0; r < 3; ++r) {
+      const __m128i v = _mm_or_si128(
+          _mm_or_si128(_mm_shuffle_epi8(hi, Mask(kMasks.spread[0][r])),
+                       _mm_shuffle_epi8(lo, Mask(kMasks.spread[1][r]))),
+          Mask(kMasks.blanks[r]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * r), v);
+    }
+    p[48] = '\n';
+  }
+  return p;
+}
+
+// Sixteen items of two hex digits, each followed by one separator, as a number reader in base
+// 16 would take them; false when any of the 48 bytes does not fit that shape (a prefix 0b or
+// 0d included), leaving the item-by-item reader to decide.
+__attribute__((target("ssse3"))) bool HexBlock(const uint8_t* t, uint8_t* out) {
+  __m128i v[3];
+  for (int r = 0; r < 3; ++r) v[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * r));
+  __m128i part[3];
+  for (int k = 0; k < 3; ++k)
+    part[k] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v[0], Mask(kMasks.gather[k][0])),
+                                        _mm_shuffle_epi8(v[1], Mask(kMasks.gather[k][1]))),
+                           _mm_shuffle_epi8(v[2], Mask(kMasks.gather[k][2])));
+  auto below = [](__m128i x, char top) {  // unsigned x <= top
+    return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(top)), x);
+  };
+  auto eq = [](__m128i x, char c) { return _mm_cmpeq_epi8(x, _mm_set1_epi8(c)); };
+  __m128i value[2], ok = _mm_or_si128(_mm_or_si128(eq(part[2], ' '), eq(part[2], '\r')),
+                                      eq(part[2], '\n'));
+  for (int k = 0; k < 2; ++k) {
+    const __m128i c = part[k];
+    const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8('0'));
+    const __m128i digit = below(d, 9);
+    const __m128i letter = below(_mm_sub_epi8(_mm_or_si128(c, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 5);
+    ok = _mm_and_si128(ok, _mm_or_si128(digit, letter));
+    const __m128i lv = _mm_add_epi8(_mm_and_si128(c, _mm_set1_epi8(31)), _mm_set1_epi8(9));
+    value[k] = _mm_or_si128(_mm_and_si128(digit, d), _mm_andnot_si128(digit, lv));
+  }
+  const __m128i prefix =
+      _mm_and_si128(eq(part[0], '0'), _mm_or_si128(eq(part[1], 'b'), eq(part[1], 'd')));
+  ok = _mm_andnot_si128(prefix, ok);
+  if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
+  if (out) {
+    const __m128i bytes = _mm_or_si128(_mm_slli_epi16(value[0], 4), value[1]);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  }
+  return true;
+}
+
+#endif
+
+// Fields from a table of every value's field and its trailing blank, `Stride` bytes an entry.
+// Whole entries are copied while they fit before `end`; the bytes past the field are rewritten
+// by the next one.
+template <uint32_t Stride>
+uint8_t* TableRows(const uint8_t* in, uint64_t count, uint32_t width, uint32_t columns,
+                   uint32_t field, const uint8_t* table, uint8_t* p, uint8_t* end) {
+  const uint32_t step = field + 1;
+  uint32_t col = 0;
+  for (uint64_t i = 0; i < count; ++i, in += width) {
+    const uint32_t v = width == 1 ? in[0] : Ld16(in);
+    const uint8_t* e = table + uint64_t{v} * Stride;
+    if (end - p >= static_cast<ptrdiff_t>(Stride)) std::memcpy(p, e, Stride);
+    else std::memcpy(p, e, step);
+    p += step;
+    if (++col == columns) {
+      p[-1] = '\r';
+      *p++ = '\n';
+      col = 0;
+    }
+  }
+  return p;
+}
+
+uint8_t* NumRows(const uint8_t* in, uint64_t count, uint32_t base, uint32_t width, uint32_t flags,
+                 uint32_t columns, const Layout& l, uint8_t* p) {
+  uint32_t col = 0;
+  for (uint64_t i = 0; i < count; ++i, in += width) {
+    p += NumOutField(base, LoadLE(in, width), width, p, l.minDigits, l.field, flags);
+    *p++ = ' ';
+    if (++col == columns) {
+      p[-1] = '\r';
+      *p++ = '\n';
+      col = 0;
+    }
+  }
+  return p;
+}
+
+// A table pays for itself once it serves more values than it holds.
+bool UseTable(uint32_t width, uint64_t count) {
+  return width == 1 ? count >= 256 : width == 2 && count >= 65536;
+}
+
+uint8_t* Rows(const uint8_t* in, uint64_t count, uint32_t base, uint32_t width, uint32_t flags,
+              uint32_t columns, const Layout& l, uint8_t* p, uint8_t* end) {
+  if (!UseTable(width, count)) return NumRows(in, count, base, width, flags, columns, l, p);
+  uint32_t stride = 4;
+  while (stride < l.field + 1) stride *= 2;
+  const uint32_t entries = width == 1 ? 256 : 65536;
+  std::vector<uint8_t> table(uint64_t{entries} * stride, ' ');
+  for (uint32_t v = 0; v < entries; ++v)
+    NumOutField(base, v, width, &table[uint64_t{v} * stride], l.minDigits, l.field, flags);
+  switch (stride) {
+    case 4: return TableRows<4>(in, count, width, columns, l.field, table.data(), p, end);
+    case 8: return TableRows<8>(in, count, width, columns, l.field, table.data(), p, end);
+    case 16: return TableRows<16>(in, count, width, columns, l.field, table.data(), p, end);
+    default: return TableRows<32>(in, count, width, columns, l.field, table.data(), p, end);
+  }
+}
+
+void EndLastLine(uint8_t* out, uint8_t*& p) {
+  if (p > out && p[-1] == ' ') {
+    p[-1] = '\r';
+    *p++ = '\n';
+  }
+}
+
+int64_t BinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uint32_t base,
+                uint32_t width, bool fast) {
+  if (!text && n) return -1;
+#ifdef QEL_CONV_SSSE3
+  fast = fast && base == 16 && width == 1 && HasSsse3();
+#else
+  fast = false;
+#endif
+  uint32_t i = 0;
+  int64_t s = 0;
+  while (i < n) {
+    const uint8_t c = text[i];
+    if (Sep(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      ++i;
+      const void* q = std::memchr(text + i, '"', n - i);
+      const uint32_t len = q ? static_cast<uint32_t>(static_cast<const uint8_t*>(q) - (text + i)) : n - i;
+      if (out) {
+        if (s + len > cap) return -1;
+        std::memcpy(out + s, text + i, len);
+      }
+      s += len;
+      i += len + (q ? 1 : 0);
+      continue;
+    }
+#ifdef QEL_CONV_SSSE3
+    if (fast && n - i >= 48 && (!out || s + 16 <= cap) && HexBlock(text + i, out ? out + s : nullptr)) {
+      s += 16;
+      i += 48;
+      continue;
+    }
+#endif
+    int32_t w = static_cast<int32_t>(width);
+    if (n - i >= 2 && text[i + 1] == ':') {
+      w = int32_t{text[i]} - '0';
+      i += 2;
+    }
+    const uint32_t start = i;
+    while (i < n && !Sep(text[i])) ++i;
+    // An invalid width fails the size query too: the conversion it prepares could not succeed.
+    if (w != 1 && w != 2 && w != 4) return -1;
+    s += w;
+    if (!out) continue;
+    if (s > cap) return -1;
+    uint32_t v = NumIn(text + start, i - start, base);
+    for (uint8_t* o = out + s - w; o < out + s; v >>= 8) *o++ = static_cast<uint8_t>(v);
+  }
+  return s;
+}
+
+// Lets the kernel back a large block that is streamed through once with huge pages, which
+// cuts the page faults of filling it by a large factor.
+void StreamHint(void* p, uint64_t n) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t kPage = 4096;
+  if (!p || n < (uint64_t{8} << 20)) return;
+  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
+  const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
+  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
+
+int64_t DoStrSize(uint32_t n, uint32_t base, uint32_t width, uint32_t flags, uint32_t columns,
+                  uint32_t* minDigits, uint32_t* field) {
+  Layout l;
+  if (!MakeLayout(n, base, width, flags, columns, l)) return -1;
+  if (minDigits) *minDigits = l.minDigits;
+  if (field) *field = l.field;
+  return static_cast<int64_t>(l.size);
+}
+
+int64_t DoStrConvPlain(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t cap, uint32_t base,
+                       uint32_t width, uint32_t flags, uint32_t columns) {
+  Layout l;
+  if (!MakeLayout(n, base, width, flags, columns, l) || l.size > cap) return -1;
+  if (!l.values) return 0;
+  if (!in || !out) return -1;
+  uint8_t* p = out;
+  for (uint64_t i = 0; i < l.values; ++i) {
+    const uint32_t v = LoadLE(in + i * width, width);
+    uint8_t* at = (flags & kNumRight) ? p + l.field - 1 : p;
+    const int32_t r = NumOut(base, v, width, at, l.minDigits, l.field, flags);
+    if (r < 0) return -1;
+    p += r;
+    if ((i + 1) % columns == 0) {
+      *p++ = '\r';
+      *p++ = '\n';
+    } else {
+      *p++ = ' ';
+    }
+  }
+  EndLastLine(out, p);
+  return p - out;
+}
+
+int64_t DoStrConv(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t cap, uint32_t base,
+                  uint32_t width, uint32_t flags, uint32_t columns) {
+  Layout l;
+  if (!MakeLayout(n, base, width, flags, columns, l) || l.size > cap) return -1;
+  if (!l.values) return 0;
+  if (!in || !out) return -1;
+  uint8_t* p = out;
+  uint64_t done = 0;
+#ifdef QEL_CONV_SSSE3
+  if (base == 16 && width == 1 && !(flags & (kNumSigned | kNumSign | kNumPrefix)) &&
+      columns == 16 && HasSsse3()) {
+    const uint64_t lines = l.values / 16;
+    p = HexLines(in, lines, p);
+    done = lines * 16;
+  }
+#endif
+  p = Rows(in + done * width, l.values - done, base, width, flags, columns, l, p, out + l.size);
+  EndLastLine(out, p);
+  return p - out;
+}
+
+int64_t DoBinConvPlain(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uint32_t base,
+                       uint32_t width) {
+  return BinConv(text, n, out, cap, base, width, false);
+}
+
+int64_t DoBinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uint32_t base,
+                  uint32_t width) {
+  return BinConv(text, n, out, cap, base, width, true);
+}
+
+int32_t DoStr(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
+              uint8_t width, uint16_t flags, uint32_t columns) {
+  if (!in || !out) MsgError("DoStr : Missing file name(s)", -2);
+  FileCreate(1, out, outLen);
+  const int32_t hin = FileOpen(1, in, inLen, 1);
+  const int32_t hout = FileOpen(1, out, outLen, 2);
+  const uint32_t n = FileLength(hin);
+  const int64_t size = DoStrSize(n, base, width, flags, columns, nullptr, nullptr);
+  if (size < 0) MsgError("DoStr : Invalid parameter(s)", -2);
+  // n + S bytes are asked for in one block; beyond 32 bits that request cannot be had.
+  const uint64_t total = uint64_t{n} + static_cast<uint64_t>(size);
+  if (total > UINT32_MAX) MsgError("MemGet : Not enough memory", -5);
+  uint8_t* buf = static_cast<uint8_t*>(MemGet(1, static_cast<uint32_t>(total)));
+  StreamHint(buf, total);
+  FileRead(1, hin, buf, n);
+  const uint32_t s = static_cast<uint32_t>(size);
+  if (DoStrConv(buf, n, buf + n, s, base, width, flags, columns) < 0)
+    MsgError("DoStr : Cannot convert", -1);
+  FileWrite(1, hout, buf + n, s);
+  FileClose(hout);
+  FileClose(hin);
+  MemFree(buf);
+  return 0;
+}
+
+int32_t DoBin(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
+              uint8_t width) {
+  if (!in || !out) MsgError("DoBin : Missing file name(s)", -2);
+  FileCreate(1, out, outLen);
+  const int32_t hin = FileOpen(1, in, inLen, 1);
+  const int32_t hout = FileOpen(1, out, outLen, 2);
+  const uint32_t n = FileLength(hin);
+  uint8_t* text = static_cast<uint8_t*>(MemGet(1, n));
+  uint8_t* bytes = static_cast<uint8_t*>(MemGet(1, n));
+  StreamHint(text, n);
+  StreamHint(bytes, n);
+  FileRead(1, hin, text, n);
+  const int64_t s = DoBinConv(text, n, bytes, n, base, width);
+  if (s < 0) MsgError("DoBin : Cannot convert", -1);
+  FileWrite(1, hout, bytes, static_cast<uint32_t>(s));
+  FileClose(hout);
+  FileClose(hin);
+  MemFree(bytes);
+  MemFree(text);
+  return 0;
+}
