@@ -112,6 +112,7 @@ void EvalInit(uint32_t memSize) {
   ResetLevel(e);
   e.InputHandle = -1;
   ValMark(1);
+  CmdScanForget();
 }
 
 void EvalDone() {
@@ -145,32 +146,36 @@ int32_t DoEval(const char* in, uint32_t inLen, const char* out, uint32_t outLen,
 }
 
 void EvalLoop() {
-  for (;;) {
-    EvalState& e = Ev();
-    if (e.Flags & kFlSkipStep) {
-      if (e.Flags & kFlSkip) e.Flags &= ~kFlSkip;
-      else e.Flags = (e.Flags | kFlSkip) & ~kFlSkipStep;
-    }
-    const uint8_t* hit = nullptr;
-    if (e.ScanPos < e.TextEnd) {
-      const uint8_t* b = EvBuf();
-      hit = static_cast<const uint8_t*>(std::memchr(b + e.ScanPos, '$', e.TextEnd - e.ScanPos));
-    }
-    if (!hit) {
-      e.ScanPos = e.TextEnd;
-      if (InpRead()) {
-        EvalWrite();
-        return;
-      }
-      continue;
-    }
-    e.ScanPos = static_cast<uint32_t>(hit - EvBuf());
-    uint8_t ch = 0, key = 0;
-    uint16_t state = 0;
-    if (KbdKey(1, &ch, &key, &state) && key == kKeyEsc) e.Flags |= kFlBreak;
-    if (e.Flags & kFlBreak) BreakCmd(".", 1, nullptr, 0, nullptr, 0);
-    else ExecCmd();
+  while (!EvalStep()) {
   }
+}
+
+int32_t EvalStep() {
+  EvalState& e = Ev();
+  if (e.Flags & kFlSkipStep) {
+    if (e.Flags & kFlSkip) e.Flags &= ~kFlSkip;
+    else e.Flags = (e.Flags | kFlSkip) & ~kFlSkipStep;
+  }
+  const uint8_t* hit = nullptr;
+  if (e.ScanPos < e.TextEnd) {
+    const uint8_t* b = EvBuf();
+    hit = static_cast<const uint8_t*>(std::memchr(b + e.ScanPos, '$', e.TextEnd - e.ScanPos));
+  }
+  if (!hit) {
+    e.ScanPos = e.TextEnd;
+    if (InpRead()) {
+      EvalWrite();
+      return 1;
+    }
+    return 0;
+  }
+  e.ScanPos = static_cast<uint32_t>(hit - EvBuf());
+  uint8_t ch = 0, key = 0;
+  uint16_t state = 0;
+  if (KbdKey(1, &ch, &key, &state) && key == kKeyEsc) e.Flags |= kFlBreak;
+  if (e.Flags & kFlBreak) BreakCmd(".", 1, nullptr, 0, nullptr, 0);
+  else ExecCmd();
+  return 0;
 }
 
 int32_t InpRead() {
@@ -232,6 +237,7 @@ void BreakCmd(const char* in, int32_t inLen, const char* out, int32_t outLen, co
   ValAdd(1, kDsc, kLevelNameLen, &parked, sizeof parked, 0);
   ValAdd(1, kBuf, kLevelNameLen, EvBuf(), e.TextEnd, 0);
   ResetLevel(e);
+  CmdScanForget();
   e.InputNameLen = 0;
   e.InputHandle = -1;
   if (!inName.empty()) {
@@ -254,6 +260,7 @@ int32_t EvalReturn() {
   uint8_t* dsc = ValFind(kDsc, kLevelNameLen);
   uint8_t* buf = ValFind(kBuf, kLevelNameLen);
   if (!dsc || !buf) return 1;
+  CmdScanForget();
   EvalWrite();
   EvalState outer;
   std::memset(&outer, 0, sizeof outer);
@@ -290,6 +297,7 @@ int32_t EvalReturn() {
 }
 
 void vBufAlt(uint32_t pos, uint32_t oldLen, const void* src, uint32_t newLen) {
+  CmdScanForget();
   EvalState& e = Ev();
   if (pos > e.TextEnd) pos = e.TextEnd;
   if (oldLen > e.TextEnd - pos) oldLen = e.TextEnd - pos;

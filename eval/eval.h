@@ -9,6 +9,9 @@ void EvalInit(uint32_t memSize);
 void EvalDone();
 
 void EvalLoop();
+// One pass of the loop: one command, or one piece of input; non-zero when the evaluation is
+// complete (its output written).
+int32_t EvalStep();
 int32_t InpRead();
 void EvalWrite();
 // A length of -1 means a zero-terminated name (measured here); null or 0 means none.
@@ -25,3 +28,5 @@ void ExecCmd();
 // The first half of ExecCmd: recognises the command at ScanPos and builds its parameters. False
 // when the "$" was text or a doubled "$" was removed (ScanPos then already set).
 bool CmdScan();
+// Tells the scanner that the text changed other than through vBufAlt.
+void CmdScanForget();

@@ -15,6 +15,12 @@ namespace {
 
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
+// The highest "}" from which a backward match found no opening brace, or -1. A later match that
+// reaches it cannot close either (it arrives there at a depth of at least one), so it stops
+// there: a text such as "}$}$}$..." is scanned once, not once per "$". Valid while the text
+// before it is unchanged, so every edit and every handler forgets it.
+int64_t failAt = -1;
+
 // Appends one parameter's bytes to the parameter area.
 void vParSet(const void* data, int64_t length) {
   EvalState& e = Ev();
@@ -104,8 +110,10 @@ bool CmdScan() {
     e.ScanPos = 1;
     return false;
   }
-  const int32_t len = StrPairRev('{', '}', b + pos - 1, pos);
+  const uint32_t window = failAt >= 0 && failAt < pos - 1 ? static_cast<uint32_t>(pos - 1 - failAt) : pos;
+  const int32_t len = StrPairRev('{', '}', b + pos - 1, window);
   if (len < 0) {
+    if (b[pos - 1] == '}') failAt = pos - 1;
     e.ScanPos = pos + 1;
     return false;
   }
@@ -161,8 +169,11 @@ bool CmdScan() {
   return true;
 }
 
+void CmdScanForget() { failAt = -1; }
+
 void ExecCmd() {
   if (!CmdScan()) return;
+  failAt = -1;
   EvalState& e = Ev();
   if (e.ModIndex == -1) {
     if (CmdDispatch()) Ev().ScanPos += 1;

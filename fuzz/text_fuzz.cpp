@@ -84,13 +84,13 @@ void FuzzScan(const uint8_t* d, size_t n) {
 void FuzzBin(const uint8_t* d, size_t n) {
   if (n < 2) return;
   const uint32_t base = (d[0] & 3) == 0 ? 2 : (d[0] & 3) == 1 ? 10 : (d[0] & 3) == 2 ? 16 : d[0];
-  const uint32_t width = (d[0] >> 2 & 3) == 3 ? 4 : (d[0] >> 2 & 3) + 1;
+  const uint32_t width = (d[0] >> 2 & 3) + 1;  // 3 stands for an invalid default width
   const uint8_t* t = d + 2;
   const uint32_t len = static_cast<uint32_t>(n - 2);
   const uint32_t cap = d[1] < 128 ? len : len * d[1] / 255;
   const int64_t size = DoBinConv(t, len, nullptr, 0, base, width);
   Check(size == DoBinConvPlain(t, len, nullptr, 0, base, width));
-  std::vector<uint8_t> fast(cap), plain(cap);
+  std::vector<uint8_t> fast(cap + 1), plain(cap + 1);  // never null, even for a capacity of 0
   const int64_t rf = DoBinConv(t, len, fast.data(), cap, base, width);
   const int64_t rp = DoBinConvPlain(t, len, plain.data(), cap, base, width);
   Check(rf == rp);
@@ -102,7 +102,7 @@ void FuzzBin(const uint8_t* d, size_t n) {
 void FuzzStr(const uint8_t* d, size_t n) {
   if (n < 3) return;
   const uint32_t base = d[0] % 3 == 0 ? 2 : d[0] % 3 == 1 ? 10 : 16;
-  const uint32_t width = (d[0] >> 2 & 3) == 3 ? 4 : (d[0] >> 2 & 3) + 1;
+  const uint32_t width = (d[0] >> 2 & 3) >= 2 ? 4 : (d[0] >> 2 & 3) + 1;
   const uint32_t flags = d[1] & 15, cols = d[2] % 20 == 0 ? 16 : d[2] % 20;
   const uint32_t len = static_cast<uint32_t>((n - 3) / width * width);
   const int64_t size = DoStrSize(len, base, width, flags, cols, nullptr, nullptr);
@@ -113,7 +113,7 @@ void FuzzStr(const uint8_t* d, size_t n) {
   Check(fast == plain);
   Check(DoBinConv(fast.data(), static_cast<uint32_t>(size), plain.data(), static_cast<uint32_t>(size), base,
                   width) == len);
-  Check(std::memcmp(plain.data(), d + 3, len) == 0);
+  Check(len == 0 || std::memcmp(plain.data(), d + 3, len) == 0);
 }
 
 }  // namespace

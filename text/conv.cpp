@@ -1,9 +1,5 @@
 // The binary/text converters: column listings of numbers (DoStrSize, DoStrConv), their reader
 // (DoBinConv) and the -str and -bin modes around them.
-//
-// The listing of a W-byte value depends on the value alone, so widths 1 and 2 copy each field
-// from a table of all values, and the default layout (hex bytes, 16 to a line) and its reverse
-// go through SSSE3 where the processor has it. The plain forms are kept as the reference.
 #include "text/conv.h"
 
 #include <sys/mman.h>
@@ -22,6 +18,10 @@
 #include <tmmintrin.h>
 #define QEL_CONV_SSSE3 1
 #endif
+
+// The listing of a W-byte value depends on the value alone, so widths 1 and 2 copy each field
+// from a table of all values, and the default layout (hex bytes, 16 to a line) and its reverse
+// go through SSSE3 where the processor has it. The plain forms stay as the reference.
 
 namespace {
 

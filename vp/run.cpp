@@ -12,6 +12,14 @@
 // Labels as values are the whole point of the threaded loop below.
 #pragma GCC diagnostic ignored "-Wpedantic"
 
+// GCC would otherwise merge the handlers' identical tails back into one indirect jump and
+// keep the register copy in vector registers; clang does neither.
+#if defined(__clang__)
+#define VP_LOOP_ATTR __attribute__((noinline))
+#else
+#define VP_LOOP_ATTR __attribute__((noinline, optimize("no-tree-slp-vectorize", "no-crossjumping")))
+#endif
+
 namespace {
 
 // One instruction word through a switch; backslash 02 comes back here with the word it took off
@@ -43,12 +51,18 @@ inline void SetHalted() { VpRegSet(kVpFL, VpReg(kVpFL) | FlHalted); }
 // kBounded the loop also gives up after budget instructions (an extra decrement per instruction
 // that the unbounded loop does not pay).
 template <bool kBounded>
-__attribute__((noinline, optimize("no-tree-slp-vectorize", "no-crossjumping"))) void Loop(uint64_t budget) {
-  static void* labels[256];
+VP_LOOP_ATTR void Loop(uint64_t budget) {
+  // Indexed by the operation and the lowest bit of the argument: each handler exists twice,
+  // so that two instructions of one operation next to each other in a loop (the usual case:
+  // "-" 01 and "-" 08, "$>" 02 and "$>" 01) end in different indirect jumps, each of which
+  // then has one target to predict instead of several.
+  static void* labels[512];
   static bool ready = false;
   if (!ready) {
     for (auto& l : labels) l = &&op_invalid;
-#define VP_LABEL_SET(n, mnemonic, routine) labels[n] = &&op_##n;
+#define VP_LABEL_SET(n, mnemonic, routine) \
+  labels[n] = &&op_##n##_0;                \
+  labels[n + 256] = &&op_##n##_1;
     VP_OPERATIONS(VP_LABEL_SET)
 #undef VP_LABEL_SET
     ready = true;
@@ -61,9 +75,9 @@ __attribute__((noinline, optimize("no-tree-slp-vectorize", "no-crossjumping"))) 
 #define VP_NEXT()                                     \
   do {                                                \
     if (kBounded && budget-- == 0) goto paused;       \
-    const uint8_t* at_ = r.m + r.ip;                  \
-    arg = at_[1];                                     \
-    goto* labels[at_[0]];                             \
+    w = VpL16(r, r.ip);                               \
+    arg = VpL8(r, r.ip + 1);                          \
+    goto* labels[w & 0x1FF];                          \
   } while (0)
 
 #define VP_DONE()                                     \
@@ -74,13 +88,17 @@ __attribute__((noinline, optimize("no-tree-slp-vectorize", "no-crossjumping"))) 
 
   VP_NEXT();
 
-#define VP_HANDLER(n, mnemonic, routine)              \
-  op_##n:                                             \
+#define VP_HANDLER_COPY(label, routine)               \
+  label:                                              \
   s = VpOp##routine(r, arg);                          \
   if (__builtin_expect(s != kGo, 0)) goto unusual;    \
   VP_DONE();
+#define VP_HANDLER(n, mnemonic, routine)              \
+  VP_HANDLER_COPY(op_##n##_0, routine)                \
+  VP_HANDLER_COPY(op_##n##_1, routine)
   VP_OPERATIONS(VP_HANDLER)
 #undef VP_HANDLER
+#undef VP_HANDLER_COPY
 
 op_invalid:
   s = kStop;
@@ -88,7 +106,7 @@ unusual:
   if (s == kExec) {
     w = r.xw;
     arg = (w >> 8) & 0xFF;
-    goto* labels[w & 0xFF];
+    goto* labels[w & 0x1FF];
   }
   VpRegsSave(r);
   SetHalted();

@@ -4,24 +4,27 @@
 
 #include "vp/vp.h"
 
-VpOutcome PendingFlags = {kOutNone, 0, 0, 0};
+VpOutcome PendingFlags = {kOutNone, 0, 0};
 
 uint32_t VpOutcomeBits(const VpOutcome& o) {
-  uint32_t bits = (o.r == 0 ? FlZero : 0) | (o.r >> 31 ? FlSign : 0);
-  uint32_t c = 0, v = 0;
+  uint32_t r = o.a, c = 0, v = 0;
   switch (o.kind) {
     case kOutAdd:
-      c = o.r < o.a;
-      v = ((o.a ^ o.r) & (o.b ^ o.r)) >> 31;
+      r = o.a + o.b;
+      c = r < o.a;
+      v = ((o.a ^ r) & (o.b ^ r)) >> 31;
       break;
     case kOutSub:
+      r = o.a - o.b;
       c = o.a < o.b;
-      v = ((o.a ^ o.b) & (o.a ^ o.r)) >> 31;
+      v = ((o.a ^ o.b) & (o.a ^ r)) >> 31;
       break;
     case kOutNeg:
-      c = o.r != 0;
+      r = VpNeg8(o.a);
+      c = r != 0;
       break;
     case kOutMul: {
+      r = o.a * o.b;
       const int64_t p = static_cast<int64_t>(static_cast<int32_t>(o.a)) * static_cast<int32_t>(o.b);
       c = v = p != static_cast<int32_t>(p);
       break;
@@ -29,20 +32,23 @@ uint32_t VpOutcomeBits(const VpOutcome& o) {
     // For counts above 1 the shifts keep the rule of a count of 1: O of a left shift is the
     // new sign against the last bit out, of a logical right shift the old sign.
     case kOutShl:
-      c = (o.a >> (32 - o.b)) & 1;
-      v = (o.r >> 31) ^ c;
+      r = o.a << (o.b & 31);
+      c = (o.a >> ((32 - o.b) & 31)) & 1;
+      v = (r >> 31) ^ c;
       break;
     case kOutShr:
-      c = (o.a >> (o.b - 1)) & 1;
+      r = o.a >> (o.b & 31);
+      c = (o.a >> ((o.b - 1) & 31)) & 1;
       v = o.a >> 31;
       break;
     case kOutSar:
-      c = (o.a >> (o.b - 1)) & 1;
+      r = VpSar(o.a, o.b & 31);
+      c = (o.a >> ((o.b - 1) & 31)) & 1;
       break;
     default:
       break;
   }
-  return bits | (c ? FlCarry : 0) | (v ? FlOverflow : 0);
+  return (r == 0 ? FlZero : 0) | (r >> 31 ? FlSign : 0) | (c ? FlCarry : 0) | (v ? FlOverflow : 0);
 }
 
 void VpFlagsSync() {

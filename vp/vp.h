@@ -30,22 +30,30 @@ constexpr uint32_t FlHalted = 0x10, FlEnded = 0x20, FlMultitask = 0x40;
 constexpr uint32_t kFlCond = FlZero | FlSign | FlCarry | FlOverflow;
 
 // The outcome of the last flag-setting instruction, kept as its operands so that the bits are
-// only worked out when somebody reads FL. kind 0 means nothing is pending.
+// only worked out when somebody reads FL. kind kOutNone means nothing is pending.
 struct VpOutcome {
-  uint32_t kind, a, b, r;
+  uint32_t kind, a, b;
 };
 enum : uint32_t {
   kOutNone,
-  kOutLogic,  // Z and S from the result, C and O clear
-  kOutAdd,
-  kOutSub,
-  kOutNeg,
-  kOutMul,
-  kOutShl,  // b holds the shift count 1..31
+  kOutLogic,  // a = the result: Z and S from it, C and O clear
+  kOutAdd,    // a + b
+  kOutSub,    // a - b
+  kOutNeg,    // a = the operand of "~"
+  kOutMul,    // a * b
+  kOutShl,    // a shifted by b = 1..31
   kOutShr,
   kOutSar,
 };
 extern VpOutcome PendingFlags;
+
+// The results that the outcome kinds stand for, shared by the instructions and the flag rules.
+inline uint32_t VpNeg8(uint32_t v) {
+  return 0u - static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v & 0xFF)));
+}
+inline uint32_t VpSar(uint32_t a, uint32_t c) {
+  return static_cast<uint32_t>(static_cast<int32_t>(a) >> c);
+}
 
 // The FL condition bits an outcome stands for.
 uint32_t VpOutcomeBits(const VpOutcome& o);

@@ -1,6 +1,7 @@
 // Macro expansion: a stored value or an inline body replaces its command, with the placeholders
 // of its text filled from the command's parameters.
 #include <cstring>
+#include <vector>
 
 #include "eval/cmdtable.h"
 #include "eval/eval.h"
@@ -20,111 +21,94 @@ uint32_t MapParam(uint64_t k, uint32_t a, uint32_t b) {
   return k <= b ? static_cast<uint32_t>(k - 1) : static_cast<uint32_t>(k);
 }
 
-// Replaces n bytes at p by parameter i; returns its length.
-uint32_t PutParam(uint32_t p, uint32_t n, uint32_t i) {
-  const uint32_t len = ParLen(i);
-  vBufAlt(p, n, len ? ParPtr(i) : nullptr, len);
-  return len;
+void PutParam(std::vector<uint8_t>& out, uint32_t i) {
+  const uint8_t* p = ParPtr(i);
+  out.insert(out.end(), p, p + ParLen(i));
 }
+
+std::vector<uint8_t> scratch;
 
 }  // namespace
 
-uint32_t ValExpand(uint32_t p, uint32_t end, uint32_t a, uint32_t b) {
+// The expansion is built aside and then put into the text in one replacement; byte for byte it
+// is what filling the placeholders in place, left to right, gives.
+const std::vector<uint8_t>& ValExpand(const uint8_t* body, uint32_t len, uint32_t a, uint32_t b) {
+  std::vector<uint8_t>& out = scratch;
+  out.clear();
+  out.reserve(len);
   const uint32_t count = Ev().ParamCount;
   bool on = true;
-  while (p < end) {
-    uint8_t* t = EvBuf();
+  uint32_t i = 0;
+  while (i < len) {
+    const uint8_t ch = body[i];
     if (!on) {
-      // Only "{^/}" is looked for while processing is off.
-      const void* hit = memmem(t + p, end - p, "{^/}", 4);
-      if (!hit) break;
-      p = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - t);
-      vBufAlt(p, 4, nullptr, 0);
-      end -= 4;
-      on = true;
+      if (ch == '{' && len - i >= 4 && std::memcmp(body + i, "{^/}", 4) == 0) {
+        i += 4;
+        on = true;
+      } else {
+        out.push_back(ch);
+        i += 1;
+      }
       continue;
     }
-    const void* hit = std::memchr(t + p, '^', end - p);
-    if (!hit) break;
-    const uint32_t q = static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - t);
-    if (q == p || t[q - 1] != '{') {
+    if (ch == '^') {
       // "^" keeps the next byte from being examined.
-      vBufAlt(q, 1, nullptr, 0);
-      end -= 1;
-      p = q + 1;
+      if (i + 1 < len) out.push_back(body[i + 1]);
+      i += 2;
       continue;
     }
-    p = q - 1;
+    if (ch != '{' || i + 1 >= len || body[i + 1] != '^') {
+      out.push_back(ch);
+      i += 1;
+      continue;
+    }
     // A placeholder must lie wholly inside the expansion.
-    const uint32_t room = end - p;
-    const uint8_t c = room > 2 ? t[p + 2] : 0;
-    const uint8_t d = room > 3 ? t[p + 3] : 0;
-    if (c == '/' && d == '}') {
-      vBufAlt(p, 4, nullptr, 0);
-      end -= 4;
-    } else if (c == '\\' && d == '}') {
-      vBufAlt(p, 4, nullptr, 0);
-      end -= 4;
-      on = false;
+    const uint32_t room = len - i;
+    const uint8_t c = room > 2 ? body[i + 2] : 0;
+    const uint8_t d = room > 3 ? body[i + 3] : 0;
+    if ((c == '/' || c == '\\') && d == '}') {
+      i += 4;
+      on = c == '/';
     } else if (c == '?' && d == '}') {
       uint8_t digits[16];
       const int32_t n = NumOut(10, count - a - 1, 4, digits, 1, 1, 0);
-      const uint32_t len = n > 0 ? static_cast<uint32_t>(n) : 0;
-      vBufAlt(p, 4, digits, len);
-      end = end - 4 + len;
-      p += len;
+      if (n > 0) out.insert(out.end(), digits, digits + n);
+      i += 4;
     } else if (c == '*' || c == '+' || c == '-') {
       uint32_t phLen = 0;
       uint8_t wrap = 0;
-      if ((d == ',' || d == '"') && room > 4 && t[p + 4] == '}') phLen = 5, wrap = d;
+      if ((d == ',' || d == '"') && room > 4 && body[i + 4] == '}') phLen = 5, wrap = d;
       else if (d == '}') phLen = 4;
       if (!phLen) {
-        p += 1;
+        out.push_back(ch);
+        i += 1;
         continue;
       }
-      vBufAlt(p, phLen, nullptr, 0);
-      end -= phLen;
-      const uint32_t from = a + (c == '*' ? 0 : c == '+' ? 1 : 2);
-      static const uint8_t kOpen[2] = {'{', '"'};
-      static const uint8_t kClose[2] = {'"', '}'};
-      for (uint32_t k = from; k < count; ++k) {
-        const uint32_t i = MapParam(k, a, b);
-        uint32_t n = 0;
-        if (wrap) {
-          const uint32_t w = wrap == '"' ? 2 : 1;
-          vBufAlt(p, 0, kOpen, w);
-          n += w;
-          n += PutParam(p + n, 0, i);
-          vBufAlt(p + n, 0, wrap == '"' ? kClose : kClose + 1, w);
-          n += w;
-        } else {
-          n = PutParam(p, 0, i);
-        }
-        p += n;
-        end += n;
+      i += phLen;
+      for (uint32_t k = a + (c == '*' ? 0 : c == '+' ? 1 : 2); k < count; ++k) {
+        if (wrap) out.push_back('{');
+        if (wrap == '"') out.push_back('"');
+        PutParam(out, MapParam(k, a, b));
+        if (wrap == '"') out.push_back('"');
+        if (wrap) out.push_back('}');
       }
     } else if (c >= '0' && c <= '9') {
-      const void* close = std::memchr(t + p + 3, '}', end - p - 3);
+      const void* close = std::memchr(body + i + 3, '}', len - i - 3);
       if (!close) {
-        p += 1;
+        out.push_back(ch);
+        i += 1;
         continue;
       }
-      const uint32_t cl = static_cast<uint32_t>(static_cast<const uint8_t*>(close) - t);
-      const uint64_t k = a + static_cast<uint64_t>(NumIn(t + p + 2, cl - p - 2, 10));
-      const uint32_t phLen = cl - p + 1;
-      if (k >= count) {
-        vBufAlt(p, phLen, nullptr, 0);
-        end -= phLen;
-      } else {
-        const uint32_t n = PutParam(p, phLen, MapParam(k, a, b));
-        end = end - phLen + n;
-        p += n;
-      }
+      const uint32_t cl = static_cast<uint32_t>(static_cast<const uint8_t*>(close) - body);
+      const uint64_t k = a + static_cast<uint64_t>(NumIn(body + i + 2, cl - i - 2, 10));
+      if (k < count) PutParam(out, MapParam(k, a, b));
+      i = cl + 1;
     } else {
-      p += 1;
+      out.push_back(ch);
+      i += 1;
     }
   }
-  return end;
+  return out;
 }
 
 const uint8_t* ValBody(uint32_t b, uint32_t* length) {
@@ -150,11 +134,16 @@ uint32_t ValDef(uint32_t a, uint32_t b, bool byName) {
     CmdDelete();
     return 0;
   }
-  vBufAlt(start, e.CmdLen + 1, text, length);
-  e.ScanPos = start;
-  uint32_t end = start + length;
-  if (!(e.Flags & kFlRaw)) end = ValExpand(start, end, a, b);
-  if (e.Flags & kFlDot) e.ScanPos = end;
+  uint32_t end;
+  if (e.Flags & kFlRaw) {
+    vBufAlt(start, e.CmdLen + 1, text, length);
+    end = start + length;
+  } else {
+    const std::vector<uint8_t>& x = ValExpand(text, length, a, b);
+    vBufAlt(start, e.CmdLen + 1, x.data(), static_cast<uint32_t>(x.size()));
+    end = start + static_cast<uint32_t>(x.size());
+  }
+  e.ScanPos = (e.Flags & kFlDot) ? end : start;
   return end - e.ScanPos;
 }
 

@@ -2,6 +2,7 @@
 // results (lengths, parameters, concatenations, buffer facts, memory) built from them.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "eval/cmdtable.h"
 #include "eval/eval.h"
@@ -108,8 +109,12 @@ int32_t ValCmdElem() {
   }
   const uint64_t cap = RecCap(r);
   const uint64_t n = m >= cap ? 0 : (m + size <= cap ? size : cap - m);
-  if (n) std::memmove(RecData(r) + m, ParPtr(6), n);
-  if (m + n > RecLen(r)) RecSetLen(r, static_cast<uint32_t>(m + n));
+  // A write that starts beyond the capacity writes nothing and leaves the Length alone: taking
+  // M + N as the new Length would claim bytes the record does not have.
+  if (n) {
+    std::memmove(RecData(r) + m, ParPtr(6), n);
+    if (m + n > RecLen(r)) RecSetLen(r, static_cast<uint32_t>(m + n));
+  }
   CmdResult(RecData(r) + (n ? m : 0), static_cast<uint32_t>(n));
   return 0;
 }
@@ -178,8 +183,7 @@ int32_t ValCmdMem() {
   return 0;
 }
 
-// {{*?}{name}{arg}...}: the expansion is made behind the "$", taken as the positional result and
-// removed again, so the text reads as before.
+// {{*?}{name}{arg}...}: the expansion becomes the positional result; the text stays as it was.
 int32_t ValCmdExpand() {
   EvalState& e = Ev();
   if (e.ParamCount < 3 || !Name0("*?", 2)) return 1;
@@ -189,12 +193,8 @@ int32_t ValCmdExpand() {
     CmdNext();
     return 0;
   }
-  const uint32_t at = e.ScanPos + 1;
   e.Flags &= ~kFlMarks;
-  vBufAlt(at, 0, body, length);
-  const uint32_t end = ValExpand(at, at + length, 1, 1);
-  SetPosResult(1, 0, EvBuf() + at, end - at);
-  vBufAlt(at, end - at, nullptr, 0);
-  CmdNext();
+  const std::vector<uint8_t>& x = ValExpand(body, length, 1, 1);
+  CmdResult(x.data(), static_cast<uint32_t>(x.size()));
   return 0;
 }

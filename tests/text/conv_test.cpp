@@ -228,7 +228,13 @@ TEST(BinConv, FastPathMatchesThePlainReader) {
                          "\r", "\n", "  ", "0", "\xFF", "9"};
   for (int round = 0; round < 400; ++round) {
     std::string t = Listing(RandomBytes(rng, 16 * (1 + rng() % 8) + rng() % 20), 16, 1, 0, 16);
-    const int edits = round % 5 == 0 ? 0 : 1 + rng() % 4;
+    // Whole items rewritten in place keep the blocks aligned, so the vector reader meets them.
+    const char* items[] = {"0b", "0d", "0B", "0D", "ab", "Fe", "0x", "0h", "1:", "+1", "\"A"};
+    for (int e = round % 3; e > 0; --e) {
+      const size_t at = rng() % (t.size() / 49) * 49 + rng() % 16 * 3;
+      t.replace(at, 2, items[rng() % std::size(items)]);
+    }
+    const int edits = round % 5 == 0 ? 0 : rng() % 4;
     for (int e = 0; e < edits && !t.empty(); ++e) {
       const size_t at = rng() % t.size();
       if (rng() % 2) t.replace(at, 1, noise[rng() % std::size(noise)]);
