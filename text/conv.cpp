@@ -273,6 +273,9 @@ int64_t BinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uin
 
 // Lets the kernel back a large block that is streamed through once with huge pages, which
 // cuts the page faults of filling it by a large factor.
+// Input bytes that one pass of the listing loop converts (rounded down to whole lines).
+constexpr uint64_t kStrWindow = 1 << 20;
+
 void StreamHint(void* p, uint64_t n) {
 #ifdef MADV_HUGEPAGE
   constexpr uintptr_t kPage = 4096;
@@ -362,12 +365,21 @@ int32_t DoStr(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
   const uint64_t total = uint64_t{n} + static_cast<uint64_t>(size);
   if (total > UINT32_MAX) MsgError("MemGet : Not enough memory", -5);
   uint8_t* buf = static_cast<uint8_t*>(MemGet(1, static_cast<uint32_t>(total)));
-  StreamHint(buf, total);
-  FileRead(1, hin, buf, n);
-  const uint32_t s = static_cast<uint32_t>(size);
-  if (DoStrConv(buf, n, buf + n, s, base, width, flags, columns) < 0)
-    MsgError("DoStr : Cannot convert", -1);
-  FileWrite(1, hout, buf + n, s);
+  // The block is reserved whole, but the conversion goes through it a window of whole lines at
+  // a time: the pages stay few and warm, and the listing is the same byte for byte because
+  // every window but the last ends with a complete line.
+  const uint64_t line = uint64_t{columns} * width;
+  const uint64_t window = line <= kStrWindow ? kStrWindow / line * line : n;
+  for (uint64_t done = 0; done < n || done == 0; done += window) {
+    const uint32_t len = static_cast<uint32_t>(n - done < window ? n - done : window);
+    FileRead(1, hin, buf, len);
+    const int64_t s = DoStrSize(len, base, width, flags, columns, nullptr, nullptr);
+    if (s < 0 || DoStrConv(buf, len, buf + n, static_cast<uint32_t>(s), base, width, flags,
+                           columns) < 0)
+      MsgError("DoStr : Cannot convert", -1);
+    FileWrite(1, hout, buf + n, static_cast<uint32_t>(s));
+    if (n == 0) break;
+  }
   FileClose(hout);
   FileClose(hin);
   MemFree(buf);

@@ -224,7 +224,9 @@ TEST_P(Cli, Runs) {
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   const std::string out = ReadFile(dir / ".stdout");
   EXPECT_EQ(WEXITSTATUS(status), c.rc) << "stdout:\n" << Show(out);
-  if (c.out) EXPECT_EQ(Show(out), Show(*c.out));
+  if (c.out) {
+    EXPECT_EQ(Show(out), Show(*c.out));
+  }
   for (auto& h : c.has) EXPECT_NE(out.find(h), std::string::npos) << "missing: " << Show(h) << "\nin:\n" << Show(out);
   for (auto& [name, text] : c.expect) {
     EXPECT_TRUE(fs::exists(dir / name)) << name << " was not written";

@@ -282,6 +282,23 @@ TEST_F(ConvFiles, StrThenBinGivesTheFileBack) {
   EXPECT_EQ(Read("back.bin"), data);
 }
 
+// Files larger than one pass of the listing loop, in layouts whose lines do and do not divide the
+// pass, come out exactly as one conversion of the whole file.
+TEST_F(ConvFiles, LongFilesListInPassesWithoutASeam) {
+  std::mt19937 rng(11);
+  const std::string data = S(RandomBytes(rng, (3u << 20) + 4 * 7));
+  Write("in.bin", data);
+  const std::string in = Path("in.bin"), txt = Path("out.txt");
+  const struct { uint8_t base, width; uint16_t flags; uint32_t cols; } layouts[] = {
+      {16, 1, 0, 16}, {10, 4, 3, 7}, {2, 2, 9, 5}, {10, 1, 0, 3000000}};
+  for (const auto& l : layouts) {
+    DoStr(in.c_str(), static_cast<uint32_t>(in.size()), txt.c_str(), static_cast<uint32_t>(txt.size()),
+          l.base, l.width, l.flags, l.cols);
+    EXPECT_EQ(Read("out.txt"), Listing(B(data), l.base, l.width, l.flags, l.cols, nullptr, true))
+        << int(l.base) << " " << int(l.width) << " " << l.cols;
+  }
+}
+
 // A listing that with its input outgrows the 32-bit space is a request for memory that cannot
 // be had, whether the listing alone passes 4 GiB or only the two together.
 TEST_F(ConvFiles, ListingsBeyond32BitsEndWithTheMemoryMessage) {
