@@ -51,7 +51,5 @@ int32_t CmdNumOut() {
 }
 
 int32_t CmdNumIn() { return 1; }
-int32_t CmdRealIn() { return 1; }
-int32_t CmdRealOut() { return 1; }
 int32_t CmdConOut() { return 1; }
 int32_t CmdConIn() { return 1; }
