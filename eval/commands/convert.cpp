@@ -1,11 +1,30 @@
-// Conversion and console commands: numbers to text and back, console output and input.
-// "#>" is built; the other places in CmdTable decline until they are built.
+// Conversion and console commands: integers to text and back, console output and input.
+// The real-number conversions ".<" and ".>" live in realconv.cpp.
 #include <algorithm>
 
 #include "eval/cmdtable.h"
 #include "eval/state.h"
 #include "eval/store.h"
+#include "runtime/con.h"
+#include "runtime/msg.h"
 #include "text/num.h"
+
+namespace {
+
+void U32Result(uint32_t v) {
+  uint8_t b[4];
+  St32(b, v);
+  CmdResult(b, 4);
+}
+
+}  // namespace
+
+// {{#<}{text}}$: the number the text spells.
+int32_t CmdNumIn() {
+  if (Ev().ParamCount != 2 || !ParIs(0, "#<", 2)) return 1;
+  U32Result(NumIn(ParPtr(1), ParLen(1), 10));
+  return 0;
+}
 
 // {{#>}{n}}$ with optional {letters}, {m} (minimum digits) and {f} (field width).
 int32_t CmdNumOut() {
@@ -30,26 +49,38 @@ int32_t CmdNumOut() {
   const uint32_t value = ParU32(1);
   const uint32_t m = pc >= 4 ? ParU32(3) : 1;
   const uint32_t f = pc >= 5 ? ParU32(4) : 1;
-  // Room for the longest text the digits can need (32 binary digits, a prefix and a sign), not
-  // only the twelve bytes a decimal number needs, so a binary result cannot overrun its record.
-  const uint64_t need =
-      std::min<uint64_t>(std::max<uint64_t>(std::max<uint64_t>(m, 32) + 3, f), 0xFFFFFFFFu);
+  // The result is sized from the text itself: a sign, a prefix and 32 binary digits outgrow any
+  // fixed reserve. Past 32 digits only the leading zeros grow, one for each further digit.
+  uint8_t probe[40];
+  const uint32_t few = std::min<uint32_t>(m, 32);
+  const uint64_t text =
+      static_cast<uint64_t>(NumOutField(base, value, 4, probe, few, 0, flags)) + (m - few);
+  const uint64_t need = std::max<uint64_t>(text, f);
+  if (need > 0xFFFFFFFFu) MsgError("ValAdd : Not enough memory", -5);
   uint8_t* r = SetPosResult(1, 0, nullptr, static_cast<uint32_t>(need));
-  uint8_t* out = RecData(r);
-  int32_t n;
-  if (flags & kNumRight) {
-    // The right-aligned writer wants the field's last byte: measure the text first.
-    const int32_t natural = NumOut(base, value, 4, out, m, 1, flags & ~kNumRight);
-    const uint32_t width = std::max<uint32_t>(natural > 0 ? static_cast<uint32_t>(natural) : 0, f);
-    n = NumOut(base, value, 4, out + width - 1, m, f, flags);
-  } else {
-    n = NumOut(base, value, 4, out, m, f, flags);
-  }
-  RecSetLen(r, n > 0 ? static_cast<uint32_t>(n) : 0);
+  // Handed the field's first byte, the writer puts a right-aligned text at the field's end.
+  NumOutField(base, value, 4, RecData(r), m, f, flags);
+  RecSetLen(r, static_cast<uint32_t>(need));
   Ev().ScanPos += 1;
   return 0;
 }
 
-int32_t CmdNumIn() { return 1; }
-int32_t CmdConOut() { return 1; }
-int32_t CmdConIn() { return 1; }
+// {{<<}{text}}$: the bytes go to the console; the command stays in the text.
+int32_t CmdConOut() {
+  if (Ev().ParamCount != 2 || !ParIs(0, "<<", 2)) return 1;
+  ConPutBuf(ParPtr(1), ParLen(1));
+  Ev().ScanPos += 1;
+  return 0;
+}
+
+// {{>>}{name}}$: one console line into the value, at most its Capacity; the count as result.
+int32_t CmdConIn() {
+  if (Ev().ParamCount != 2 || !ParIs(0, ">>", 2)) return 1;
+  uint32_t count = 0;
+  if (uint8_t* r = ValFind(ParPtr(1), ParNameLen(1))) {
+    count = ConGetLine(RecData(r), RecCap(r));
+    RecSetLen(r, count);
+  }
+  U32Result(count);
+  return 0;
+}
