@@ -4,7 +4,7 @@
 # program; prints medians, time per instruction, the ratio and MiB/s of text. Needs hyperfine,
 # lua5.4 and xxd (xxd -p / -r -p on the same program as a yardstick).
 #   bench/vp_bench.sh              builds a Release qel in bench/out/build first
-#   QEL=/path/to/qel RUNS=5 N=100000000 MIB=50 bench/vp_bench.sh
+#   QEL=/path/to/qel RUNS=11 N=100000000 MIB=50 bench/vp_bench.sh
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +15,7 @@ if [[ -z "${QEL:-}" ]]; then
   cmake --build "$root/bench/out/build" -j8 --target qel >/dev/null
   QEL="$root/bench/out/build/qel"
 fi
-runs=${RUNS:-5}
+runs=${RUNS:-11}
 n=${N:-100000000}
 mib=${MIB:-50}
 cd "$out"
@@ -69,13 +69,23 @@ cmp -s check.asm big.asm || { echo "-asm then -dis did not give the text back" >
 cmp -s big2.bin big.bin || { echo "-dis then -asm did not give the program back" >&2; exit 1; }
 xxd -p big.bin big.hex
 
-hyperfine -N --style basic --runs "$runs" --warmup 1 --export-json times.json \
-  -n qel-loop "$QEL -b -run count.bin" \
-  -n qel-loop1 "$QEL -b -run count1.bin" \
-  -n lua-loop "lua5.4 loop.lua" \
-  -n lua-loop1 "lua5.4 loop1.lua" \
-  >/dev/null
-hyperfine --style basic --runs "$runs" --warmup 1 --export-json times2.json \
+# The loop runs alternate between qel and lua, so that a change in the machine's load between
+# them weighs on both alike; each timing is the wall time of the whole process.
+python3 - "$runs" "$QEL" <<'EOF'
+import json, subprocess, sys, time
+runs, qel = int(sys.argv[1]), sys.argv[2]
+cmds = {"qel-loop": [qel, "-b", "-run", "count.bin"], "qel-loop1": [qel, "-b", "-run", "count1.bin"],
+        "lua-loop": ["lua5.4", "loop.lua"], "lua-loop1": ["lua5.4", "loop1.lua"]}
+times = {k: [] for k in cmds}
+for i in range(runs + 1):
+    for k, c in cmds.items():
+        t = time.perf_counter()
+        subprocess.run(c, stdout=subprocess.DEVNULL, check=True)
+        if i:
+            times[k].append(time.perf_counter() - t)
+json.dump({"results": [{"command": k, "times": v} for k, v in times.items()]}, open("times.json", "w"))
+EOF
+hyperfine --style basic --runs 5 --warmup 1 --export-json times2.json \
   --prepare 'rm -f o.bin o.asm o.hex o2.bin; sync' \
   -n qel-asm "$QEL -b -asm big.asm o.bin" \
   -n qel-dis "$QEL -b -dis big.bin o.asm" \
@@ -95,6 +105,10 @@ print(f"counting loop, {n} iterations (start-up of a 1-iteration run subtracted)
 print(f"  qel -run  median {med['qel-loop'] * 1000:8.1f} ms  {qel * 1e9:6.3f} ns per VP instruction (7 an iteration)")
 print(f"  lua5.4    median {med['lua-loop'] * 1000:8.1f} ms  {lua * 1e9:6.3f} ns per VM instruction (2 an iteration)")
 print(f"  qel / lua time per instruction = {qel / lua:5.3f} (target at most 0.5: {'met' if qel / lua <= 0.5 else 'NOT met'})")
+low = {r["command"]: min(r["times"]) for r in json.load(open("times.json"))["results"]}
+bq = (low["qel-loop"] - low["qel-loop1"]) / (7 * n)
+bl = (low["lua-loop"] - low["lua-loop1"]) / (2 * n)
+print(f"  fastest runs: {bq * 1e9:.3f} against {bl * 1e9:.3f} ns per instruction, ratio {bq / bl:5.3f}")
 mibs = lambda b, t: b / 2**20 / t
 print(f"text form: {text / 2**20:.0f} MiB of text, {prog / 2**20:.0f} MiB program ({prog * 9 // 2 / 2**20:.0f} MiB as text)")
 print(f"  qel -asm  median {med['qel-asm'] * 1000:8.1f} ms  {mibs(text, med['qel-asm']):7.0f} MiB/s of text")

@@ -17,11 +17,11 @@ struct OpName {
   const char* name;
 };
 
-#define VP_NAME_ROW(n, mnemonic, routine) {n, mnemonic},
+#define VP_NAME_ROW(n, mnemonic, routine, kind) {n, mnemonic},
 constexpr OpName kNames[] = {VP_OPERATIONS(VP_NAME_ROW)};
 #undef VP_NAME_ROW
 
-#define VP_NAME_CHECK(n, mnemonic, routine) \
+#define VP_NAME_CHECK(n, mnemonic, routine, kind) \
   static_assert(sizeof(mnemonic) == 5, "a mnemonic is four bytes: " mnemonic);
 VP_OPERATIONS(VP_NAME_CHECK)
 #undef VP_NAME_CHECK

@@ -18,6 +18,11 @@
 // written as well (VpSetTop), so that VP memory stays exactly what the instructions made it,
 // popped items included. Whatever changes those 4 bytes or SP other than by a push or a pop
 // reads tos in again (VpTopIn).
+//
+// Loads and stores ("#@", "X@", "=") that reach the block's IP, SP or Clk see and change the
+// live registers. Only a stack or an instruction fetch placed on the block itself (a program
+// that has run its stack down through the fixed records, or jumped into them) does not: such
+// pushes land in memory and the registers overwrite them when they are written back.
 struct VpRegs {
   uint8_t* m;  // VpMem, held locally so that stores through it cannot make it reload
   // 32-bit values held zero-extended, so that m + ip and m + sp are single address modes;

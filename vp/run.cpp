@@ -2,6 +2,7 @@
 // list for single steps and for VpOpTable, and the time-slice and stop handling around them.
 #include <array>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 
 #include "vp/opbodies.h"
@@ -29,9 +30,9 @@ uint32_t Exec(VpRegs& r, uint32_t w) {
     const uint32_t arg = (w >> 8) & 0xFF;
     uint32_t s;
     switch (w & 0xFF) {
-#define VP_SWITCH_CASE(n, mnemonic, routine) \
-  case n:                                    \
-    s = VpOp##routine(r, arg);               \
+#define VP_SWITCH_CASE(n, mnemonic, routine, kind) \
+  case n:                                          \
+    s = VpOp##routine(r, arg);                     \
     break;
       VP_OPERATIONS(VP_SWITCH_CASE)
 #undef VP_SWITCH_CASE
@@ -46,25 +47,90 @@ uint32_t Exec(VpRegs& r, uint32_t w) {
 
 inline void SetHalted() { VpRegSet(kVpFL, VpReg(kVpFL) | FlHalted); }
 
-// Mode 0. Every handler ends in its own fetch and indirect jump, so that the branch predictor
-// sees one jump per operation; the slice counter is a single decrement on the way. With
-// kBounded the loop also gives up after budget instructions (an extra decrement per instruction
-// that the unbounded loop does not pay).
+// The argument kinds of the operation list. Each kind splits the 256 argument values into a
+// few groups; the run loop has one handler per operation and group, in which the compiler may
+// take the group for granted, so that a handler does not test again what the dispatch already
+// told it (immediate or popped operand, register number, item size). Groups of equal meaning
+// are split by the argument's lowest bit as well: two instructions of one operation in one
+// loop ("-" 01 and "-" 08) then end in different indirect jumps, each with a single target for
+// the branch predictor.
+// Group(arg) gives the group of an argument value, In(g, arg) states it for the compiler.
+struct KindAny {
+  static constexpr uint32_t kGroups = 2;
+  static constexpr uint32_t Group(uint32_t a) { return a & 1; }
+  static constexpr bool In(uint32_t g, uint32_t a) { return (a & 1) == g; }
+};
+struct KindImm {
+  static constexpr uint32_t kGroups = 3;
+  static constexpr uint32_t Group(uint32_t a) { return a == 0 ? 0 : 1 + (a & 1); }
+  static constexpr bool In(uint32_t g, uint32_t a) {
+    return g == 0 ? a == 0 : g == 1 ? a != 0 && (a & 1) == 0 : (a & 1) == 1;
+  }
+};
+struct KindReg {
+  static constexpr uint32_t kGroups = 8;
+  static constexpr uint32_t Group(uint32_t a) { return a & 7; }
+  static constexpr bool In(uint32_t g, uint32_t a) { return (a & 7) == g; }
+};
+struct KindSize {
+  static constexpr uint32_t kGroups = 5;
+  static constexpr uint32_t Group(uint32_t a) {
+    return a == 1 ? 0 : a == 2 ? 1 : a == 4 ? 2 : a == 8 ? 3 : 4;
+  }
+  static constexpr bool In(uint32_t g, uint32_t a) {
+    return g == 0 ? a == 1 : g == 1 ? a == 2 : g == 2 ? a == 4 : g == 3 ? a == 8
+                                                                   : a != 1 && a != 2 && a != 4 && a != 8;
+  }
+};
+struct KindSwap {
+  static constexpr uint32_t kGroups = 3;
+  static constexpr uint32_t Group(uint32_t a) { return a == 4 ? 0 : a == 8 ? 1 : 2; }
+  static constexpr bool In(uint32_t g, uint32_t a) {
+    return g == 0 ? a == 4 : g == 1 ? a == 8 : a != 4 && a != 8;
+  }
+};
+struct KindJump {
+  static constexpr uint32_t kGroups = 2;
+  static constexpr uint32_t Group(uint32_t a) { return a == 0 ? 0 : 1; }
+  static constexpr bool In(uint32_t g, uint32_t a) { return g == 0 ? a == 0 : a != 0; }
+};
+struct KindEnd {
+  static constexpr uint32_t kGroups = 4;
+  static constexpr uint32_t Group(uint32_t a) { return a < 3 ? a : 3; }
+  static constexpr bool In(uint32_t g, uint32_t a) { return g < 3 ? a == g : a >= 3; }
+};
+
+// Handler labels of one operation, group by group, as far as its kind has groups.
+#define VP_GROUPS_Any(F, n, routine, kind) F(n, routine, kind, 0) F(n, routine, kind, 1)
+#define VP_GROUPS_Jump(F, n, routine, kind) VP_GROUPS_Any(F, n, routine, kind)
+#define VP_GROUPS_Imm(F, n, routine, kind) VP_GROUPS_Any(F, n, routine, kind) F(n, routine, kind, 2)
+#define VP_GROUPS_Swap(F, n, routine, kind) VP_GROUPS_Imm(F, n, routine, kind)
+#define VP_GROUPS_End(F, n, routine, kind) VP_GROUPS_Imm(F, n, routine, kind) F(n, routine, kind, 3)
+#define VP_GROUPS_Size(F, n, routine, kind) VP_GROUPS_End(F, n, routine, kind) F(n, routine, kind, 4)
+#define VP_GROUPS_Reg(F, n, routine, kind)                                                  \
+  VP_GROUPS_End(F, n, routine, kind) F(n, routine, kind, 4) F(n, routine, kind, 5)          \
+      F(n, routine, kind, 6) F(n, routine, kind, 7)
+
+// Mode 0. The dispatch table is indexed by the whole instruction word and leads to the handler
+// of its operation and argument group; every handler ends in its own fetch and indirect jump.
+// The slice counter is a single decrement on the way. With kBounded the loop also gives up after
+// budget instructions (an extra decrement per instruction that the unbounded loop does not pay).
 template <bool kBounded>
 VP_LOOP_ATTR void Loop(uint64_t budget) {
-  // Indexed by the operation and the lowest bit of the argument: each handler exists twice,
-  // so that two instructions of one operation next to each other in a loop (the usual case:
-  // "-" 01 and "-" 08, "$>" 02 and "$>" 01) end in different indirect jumps, each of which
-  // then has one target to predict instead of several.
-  static void* labels[512];
+  static void* table[65536];
   static bool ready = false;
   if (!ready) {
-    for (auto& l : labels) l = &&op_invalid;
-#define VP_LABEL_SET(n, mnemonic, routine) \
-  labels[n] = &&op_##n##_0;                \
-  labels[n + 256] = &&op_##n##_1;
-    VP_OPERATIONS(VP_LABEL_SET)
-#undef VP_LABEL_SET
+    for (auto& l : table) l = &&op_invalid;
+#define VP_LABEL_ADDRESS(n, routine, kind, g) &&op_##n##_##g,
+#define VP_TABLE_ROW(n, mnemonic, routine, kind)                                \
+  {                                                                             \
+    void* const groups[] = {VP_GROUPS_##kind(VP_LABEL_ADDRESS, n, routine, kind)}; \
+    static_assert(std::size(groups) == Kind##kind::kGroups);                    \
+    for (uint32_t a = 0; a < 256; ++a) table[n | a << 8] = groups[Kind##kind::Group(a)]; \
+  }
+    VP_OPERATIONS(VP_TABLE_ROW)
+#undef VP_TABLE_ROW
+#undef VP_LABEL_ADDRESS
     ready = true;
   }
 
@@ -72,41 +138,40 @@ VP_LOOP_ATTR void Loop(uint64_t budget) {
   VpRegsLoad(r);
   uint32_t w, arg, s;
 
-#define VP_NEXT()                                     \
-  do {                                                \
-    if (kBounded && budget-- == 0) goto paused;       \
-    w = VpL16(r, r.ip);                               \
-    arg = VpL8(r, r.ip + 1);                          \
-    goto* labels[w & 0x1FF];                          \
+#define VP_NEXT()                                         \
+  do {                                                    \
+    if (kBounded && budget-- == 0) goto paused;           \
+    w = VpL16(r, r.ip);                                   \
+    arg = VpL8(r, r.ip + 1);                              \
+    goto* table[w];                                       \
   } while (0)
 
-#define VP_DONE()                                     \
-  do {                                                \
-    if (__builtin_expect(--r.clk == 0, 0)) goto expired; \
-    VP_NEXT();                                        \
+#define VP_DONE()                                         \
+  do {                                                    \
+    if (__builtin_expect(--r.clk == 0, 0)) goto expired;  \
+    VP_NEXT();                                            \
   } while (0)
 
   VP_NEXT();
 
-#define VP_HANDLER_COPY(label, routine)               \
-  label:                                              \
-  s = VpOp##routine(r, arg);                          \
-  if (__builtin_expect(s != kGo, 0)) goto unusual;    \
+#define VP_GROUP_HANDLER(n, routine, kind, g)             \
+  op_##n##_##g:                                           \
+  if (!Kind##kind::In(g, arg)) __builtin_unreachable();   \
+  s = VpOp##routine(r, arg);                              \
+  if (__builtin_expect(s != kGo, 0)) goto unusual;        \
   VP_DONE();
-#define VP_HANDLER(n, mnemonic, routine)              \
-  VP_HANDLER_COPY(op_##n##_0, routine)                \
-  VP_HANDLER_COPY(op_##n##_1, routine)
-  VP_OPERATIONS(VP_HANDLER)
-#undef VP_HANDLER
-#undef VP_HANDLER_COPY
+#define VP_HANDLERS(n, mnemonic, routine, kind) VP_GROUPS_##kind(VP_GROUP_HANDLER, n, routine, kind)
+  VP_OPERATIONS(VP_HANDLERS)
+#undef VP_HANDLERS
+#undef VP_GROUP_HANDLER
 
 op_invalid:
   s = kStop;
 unusual:
   if (s == kExec) {
-    w = r.xw;
-    arg = (w >> 8) & 0xFF;
-    goto* labels[w & 0x1FF];
+    w = r.xw & 0xFFFF;
+    arg = w >> 8;
+    goto* table[w];
   }
   VpRegsSave(r);
   SetHalted();

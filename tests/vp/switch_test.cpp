@@ -61,7 +61,7 @@ TEST_F(Switch, SliceOfOneAlternatesTasksAfterEveryInstruction) {
   EXPECT_EQ(VpLd32(kStackB - 8), 0xB2u);
 
   setup();
-  EXPECT_EQ(VpRun(0, 0), 1u);
+  EXPECT_EQ(VpRunBounded(1000), 1u);
   const VpState run = VpStateGet();
   EXPECT_EQ(std::memcmp(&run, &stepped, sizeof run), 0);
   EXPECT_EQ(Snapshot(), steppedTable);
@@ -70,7 +70,7 @@ TEST_F(Switch, SliceOfOneAlternatesTasksAfterEveryInstruction) {
 TEST_F(Switch, StopWithEveryOtherTaskHaltedEndsTheRun) {
   Code({End()});
   Table({Task(kCode, kStackTop, 5), Task(kCodeB, kStackB, 5, FlMultitask | FlHalted)}, 0);
-  EXPECT_EQ(VpRun(0, 0), 1u);
+  EXPECT_EQ(VpRunBounded(1000), 1u);
   EXPECT_EQ(VpReg(kVpFL), FlMultitask | FlHalted | FlEnded);
   EXPECT_EQ(VpReg(kVpIP), kCode);
   EXPECT_EQ(VpStateAt(Record(0)).FL, FlMultitask | FlHalted | FlEnded);
@@ -139,7 +139,7 @@ TEST_F(Switch, RefusesWhatItCannotSchedule) {
     const VpState after = VpStateGet();
     EXPECT_EQ(std::memcmp(&before, &after, sizeof after), 0) << b.what;
     EXPECT_EQ(Snapshot(), table) << b.what;
-    EXPECT_EQ(VpRun(0, 0), 1u) << b.what;
+    EXPECT_EQ(VpRunBounded(1000), 1u) << b.what;
     EXPECT_EQ(VpReg(kVpIP), kCode) << b.what;
   }
 }
