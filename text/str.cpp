@@ -111,8 +111,9 @@ int32_t StrStrRev(const void* needleLast, uint32_t nlen, const void* hayLast, ui
   return -1;
 }
 
+// An empty needle stands last at the very end of the haystack.
 int32_t StrStrLast(const void* needle, uint32_t nlen, const void* hay, uint32_t hlen) {
-  if (!needle || nlen == 0) return 0;
+  if (!needle || nlen == 0) return static_cast<int32_t>(hlen);
   if (!hay || hlen < nlen) return -1;
   const int32_t r = StrStrRev(P(needle) + nlen - 1, nlen, P(hay) + hlen - 1, hlen);
   return r < 0 ? -1 : static_cast<int32_t>(hlen - nlen - static_cast<uint32_t>(r));

@@ -78,8 +78,8 @@ struct KindSize {
     return a == 1 ? 0 : a == 2 ? 1 : a == 4 ? 2 : a == 8 ? 3 : 4;
   }
   static constexpr bool In(uint32_t g, uint32_t a) {
-    return g == 0 ? a == 1 : g == 1 ? a == 2 : g == 2 ? a == 4 : g == 3 ? a == 8
-                                                                   : a != 1 && a != 2 && a != 4 && a != 8;
+    if (g < 4) return a == 1u << g;
+    return a != 1 && a != 2 && a != 4 && a != 8;
   }
 };
 struct KindSwap {
@@ -99,6 +99,19 @@ struct KindEnd {
   static constexpr uint32_t Group(uint32_t a) { return a < 3 ? a : 3; }
   static constexpr bool In(uint32_t g, uint32_t a) { return g < 3 ? a == g : a >= 3; }
 };
+
+// A handler takes In for granted, so it must say exactly what Group decided.
+template <class Kind>
+constexpr bool Agrees() {
+  for (uint32_t a = 0; a < 256; ++a) {
+    if (Kind::Group(a) >= Kind::kGroups) return false;
+    for (uint32_t g = 0; g < Kind::kGroups; ++g)
+      if (Kind::In(g, a) != (Kind::Group(a) == g)) return false;
+  }
+  return true;
+}
+static_assert(Agrees<KindAny>() && Agrees<KindImm>() && Agrees<KindReg>() && Agrees<KindSize>() &&
+              Agrees<KindSwap>() && Agrees<KindJump>() && Agrees<KindEnd>());
 
 // Handler labels of one operation, group by group, as far as its kind has groups.
 #define VP_GROUPS_Any(F, n, routine, kind) F(n, routine, kind, 0) F(n, routine, kind, 1)

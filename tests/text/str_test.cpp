@@ -35,6 +35,7 @@ TEST(Str, CharacterAndTextSearches) {
   EXPECT_EQ(StrStr("aa", 2, "aaa", 3), 0);
   EXPECT_EQ(StrStrLast("aa", 2, "aaa", 3), 1);  // overlapping occurrences count
   EXPECT_EQ(StrStr("", 0, "abc", 3), 0);
+  EXPECT_EQ(StrStrLast("", 0, "abc", 3), 3);
   EXPECT_EQ(StrStr("abcd", 4, "abc", 3), -1);
   EXPECT_EQ(StrStr("x", 1, nullptr, 3), -1);
 }
