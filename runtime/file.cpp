@@ -175,9 +175,12 @@ int32_t FileRename(uint8_t stop, const char* oldName, uint32_t oldLength, const 
   return 0;
 }
 
+// A file of 4 GiB or more has no 32-bit size: it reports the largest one, so that a caller that
+// sizes a block from it fails with its memory message instead of taking part of the file.
 uint32_t FileLength(int32_t handle) {
-  const int32_t here = FileSeek(1, handle, 0, 2);
-  const int32_t size = FileSeek(1, handle, 0, 1);
-  FileSeek(1, handle, here, 0);
-  return static_cast<uint32_t>(size);
+  const off_t here = lseek(handle, 0, SEEK_CUR);
+  if (here < 0) MsgError("FileSeek : Set file position", -6);
+  const off_t size = lseek(handle, 0, SEEK_END);
+  if (size < 0 || lseek(handle, here, SEEK_SET) < 0) MsgError("FileSeek : Set file position", -6);
+  return size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(size);
 }

@@ -11,3 +11,16 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs"
+# The fuzz targets build with clang and each runs briefly on fresh input, so that they keep
+# building and the readers they cover hold on whatever libFuzzer throws at them first.
+cmake -S . -B build-fuzz -DQEL_FUZZ=ON -DQEL_TESTS=OFF -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j"$jobs"
+fuzzed=0
+for f in build-fuzz/fuzz/*_fuzz; do
+  (cd build-fuzz && "../$f" -max_total_time="${FUZZ_SECONDS:-10}" -rss_limit_mb=4096 \
+     -print_final_stats=0 >"$(basename "$f").log" 2>&1) ||
+    { echo "fuzz target $f failed:"; tail -30 "build-fuzz/$(basename "$f").log"; exit 1; }
+  fuzzed=$((fuzzed + 1))
+done
+echo "$fuzzed fuzz targets ran without a finding"

@@ -94,6 +94,14 @@ TEST_F(File, ReadsAndWritesInPiecesAndReportsShortReads) {
   EXPECT_EQ(FileClose(-1), 0);
 }
 
+TEST_F(File, LengthBeyond32BitsSaturates) {
+  Create("huge");
+  const int32_t h = Open("huge", 3, 1);
+  ASSERT_EQ(ftruncate(h, (off_t{5} << 30)), 0);  // sparse
+  EXPECT_EQ(FileLength(h), 0xFFFFFFFFu);
+  FileClose(h);
+}
+
 TEST_F(File, SizeAndRename) {
   Create("f");
   int32_t h = Open("f", 3, 1);
