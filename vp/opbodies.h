@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "runtime/mem.h"
+#include "text/realmath.h"
+#include "vp/fpu.h"
 #include "vp/sys/systable.h"
 #include "vp/vp.h"
 
@@ -428,3 +430,177 @@ VP_BINARY(LeS, static_cast<int32_t>(a) <= static_cast<int32_t>(b), VP_NOREC)
 #undef VP_DIVIDE
 #undef VP_SHIFT
 #undef VP_NOREC
+
+// ---- floating point
+//
+// Doubles are 8-byte items, low half at SP (and in tos), high half at the wrapped SP + 4. None of
+// these operations records an outcome or stops: IEEE results stand for every fault.
+
+VP_INLINE double VpTopF(const VpRegs& r) {
+  const uint64_t bits = uint64_t{VpSecond(r)} << 32 | r.tos;
+  double v;
+  std::memcpy(&v, &bits, 8);
+  return v;
+}
+VP_INLINE void VpSetTopF(VpRegs& r, double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  VpS32(r, VpW(r.sp + 4), static_cast<uint32_t>(bits >> 32));
+  VpSetTop(r, static_cast<uint32_t>(bits));
+}
+VP_INLINE double VpPopF(VpRegs& r) {
+  const double v = VpTopF(r);
+  r.sp = VpW(r.sp + 8);
+  VpTopIn(r);
+  return v;
+}
+VP_INLINE void VpPushF(VpRegs& r, double v) {
+  r.sp = VpW(r.sp - 8);
+  VpSetTopF(r, v);
+}
+// The operand of an imm row: the argument as a signed byte when it is not 0, else popped.
+VP_INLINE double VpArgF(VpRegs& r, uint32_t arg) {
+  if (__builtin_expect(arg != 0, 0)) return VpFpuImm(arg);
+  return VpPopF(r);
+}
+
+// v -> double; b, a -> double; b, a -> truth value; v -> truth value.
+#define VP_FUNARY(name, expr)                              \
+  VP_INLINE uint32_t VpOp##name(VpRegs& r, uint32_t arg) { \
+    const double v = VpArgF(r, arg);                       \
+    VpPushF(r, (expr));                                    \
+    VpNext(r);                                             \
+    return kGo;                                            \
+  }
+#define VP_FBINARY(name, expr)                             \
+  VP_INLINE uint32_t VpOp##name(VpRegs& r, uint32_t arg) { \
+    const double b = VpArgF(r, arg);                       \
+    const double a = VpTopF(r);                            \
+    VpSetTopF(r, (expr));                                  \
+    VpNext(r);                                             \
+    return kGo;                                            \
+  }
+#define VP_FCOMPARE(name, expr)                            \
+  VP_INLINE uint32_t VpOp##name(VpRegs& r, uint32_t arg) { \
+    const double b = VpArgF(r, arg);                       \
+    const double a = VpPopF(r);                            \
+    VpPush4(r, (expr) ? 1u : 0u);                          \
+    VpNext(r);                                             \
+    return kGo;                                            \
+  }
+#define VP_FTEST(name, expr)                               \
+  VP_INLINE uint32_t VpOp##name(VpRegs& r, uint32_t arg) { \
+    const double v = VpArgF(r, arg);                       \
+    VpPush4(r, (expr) ? 1u : 0u);                          \
+    VpNext(r);                                             \
+    return kGo;                                            \
+  }
+
+VP_FUNARY(FNeg, -v)
+VP_FBINARY(FAdd, a + b)
+VP_FBINARY(FSub, a - b)
+VP_FBINARY(FMul, a * b)
+VP_FBINARY(FDiv, a / b)
+VP_FBINARY(FRem, RealRem(a, b))
+VP_FTEST(FTrue, v != 0)
+VP_FTEST(FZero, v == 0)
+VP_FCOMPARE(FEq, a == b)
+VP_FCOMPARE(FNe, a != b)
+VP_FCOMPARE(FGt, a > b)
+VP_FCOMPARE(FGe, a >= b)
+VP_FCOMPARE(FLt, a < b)
+VP_FCOMPARE(FLe, a <= b)
+VP_FUNARY(FAbs, RealAbs(v))
+VP_FUNARY(FSqrt, RealSqrt(v))
+VP_FBINARY(FPow, RealPow(a, b))
+VP_FBINARY(FRoot, RealRoot(a, b))
+VP_FBINARY(FLog, RealLog(a, b))
+VP_FUNARY(FExp10, RealExp10(v))
+VP_FUNARY(FExpE, RealExpE(v))
+VP_FUNARY(FLog10, RealLog10(v))
+VP_FUNARY(FLn, RealLn(v))
+VP_FUNARY(FSin, RealSin(v))
+VP_FUNARY(FCos, RealCos(v))
+VP_FUNARY(FTan, RealTan(v))
+VP_FUNARY(FAsin, RealAsin(v))
+VP_FUNARY(FAcos, RealAcos(v))
+VP_FUNARY(FAtan, RealAtan(v))
+
+// Integers in: a non-zero argument is the integer itself, zero-extended (FF is 255).
+VP_INLINE uint32_t VpOpFFromU(VpRegs& r, uint32_t arg) {
+  const uint32_t u = arg ? arg : VpPop4(r);
+  VpPushF(r, static_cast<double>(u));
+  VpNext(r);
+  return kGo;
+}
+VP_INLINE uint32_t VpOpFFromS(VpRegs& r, uint32_t arg) {
+  const uint32_t i = arg ? arg : VpPop4(r);
+  VpPushF(r, static_cast<double>(static_cast<int32_t>(i)));
+  VpNext(r);
+  return kGo;
+}
+
+VP_INLINE uint32_t VpOpFToInt(VpRegs& r, uint32_t arg) {
+  const double v = VpArgF(r, arg);
+  VpPush4(r, VpFpuToInt(v));
+  VpNext(r);
+  return kGo;
+}
+
+// The splits push the mantissa, then the exponent (sign-extended) on top.
+VP_INLINE uint32_t VpOpFSplit2(VpRegs& r, uint32_t arg) {
+  const double v = VpArgF(r, arg);
+  int32_t e = 0;
+  const double m = RealSplit2(v, &e);
+  VpPushF(r, m);
+  VpPush4(r, static_cast<uint32_t>(e));
+  VpNext(r);
+  return kGo;
+}
+VP_INLINE uint32_t VpOpFSplit10(VpRegs& r, uint32_t arg) {
+  const double v = VpArgF(r, arg);
+  int32_t e = 0;
+  const double m = RealSplit10(v, &e);
+  VpPushF(r, m);
+  VpPush4(r, static_cast<uint32_t>(e));
+  VpNext(r);
+  return kGo;
+}
+
+// The count is the argument, 1 to 255, or the popped item's low 16 bits as a signed number;
+// the value itself is always popped.
+VP_INLINE uint32_t VpOpFScale(VpRegs& r, uint32_t arg) {
+  const int32_t n = arg ? static_cast<int32_t>(arg) : static_cast<int16_t>(VpPop4(r) & 0xFFFF);
+  VpSetTopF(r, RealScale(VpTopF(r), n));
+  VpNext(r);
+  return kGo;
+}
+
+// The argument is the method, never an operand.
+VP_INLINE uint32_t VpOpFRound(VpRegs& r, uint32_t arg) {
+  VpSetTopF(r, RealRound(VpTopF(r), arg));
+  VpNext(r);
+  return kGo;
+}
+
+// The fraction (sign of v), then the integer part as a 4-byte integer on top.
+VP_INLINE uint32_t VpOpFParts(VpRegs& r, uint32_t arg) {
+  const double v = VpArgF(r, arg);
+  double whole = 0;
+  const double f = RealParts(v, &whole);
+  VpPushF(r, f);
+  VpPush4(r, VpFpuToInt(whole));
+  VpNext(r);
+  return kGo;
+}
+
+VP_INLINE uint32_t VpOpFPi(VpRegs& r, uint32_t) {
+  VpPushF(r, kRealPi);
+  VpNext(r);
+  return kGo;
+}
+
+#undef VP_FUNARY
+#undef VP_FBINARY
+#undef VP_FCOMPARE
+#undef VP_FTEST

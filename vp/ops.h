@@ -10,8 +10,9 @@
 //   Size  an item size 1, 2, 4 or 8, else a stop      Swap  4 or 8, else a stop
 //   Jump  00, else a stop                             End   00, 01, 02, else a stop
 //   Any   any value alike (a constant byte, a system function number, or ignored)
-// An operation is added by its row and its routine; rows whose routine is Invalid have a name
-// but do not execute yet.
+// An operation is added by its row and its routine. The floating-point rows (64 on) read a
+// non-zero Imm argument as a signed byte converted to a double; "#>." and "X>." take it as an
+// integer 1 to 255, ".SCA" as a count (vp/opbodies.h).
 #define VP_OPERATIONS(X)          \
   X(0, "\\   ", End, End)         \
   X(1, ":   ", Sys, Any)          \
@@ -56,41 +57,41 @@
   X(40, "X<  ", LtS, Imm)         \
   X(41, "<=  ", Le, Imm)          \
   X(42, "X<= ", LeS, Imm)         \
-  X(64, ".~  ", Invalid, Any)     \
-  X(65, ".+  ", Invalid, Any)     \
-  X(66, ".-  ", Invalid, Any)     \
-  X(67, ".*  ", Invalid, Any)     \
-  X(68, "./  ", Invalid, Any)     \
-  X(69, ".%  ", Invalid, Any)     \
-  X(70, ".?: ", Invalid, Any)     \
-  X(71, ".?0 ", Invalid, Any)     \
-  X(72, ".== ", Invalid, Any)     \
-  X(73, ".!= ", Invalid, Any)     \
-  X(74, ".>  ", Invalid, Any)     \
-  X(75, ".>= ", Invalid, Any)     \
-  X(76, ".<  ", Invalid, Any)     \
-  X(77, ".<= ", Invalid, Any)     \
-  X(78, "#>. ", Invalid, Any)     \
-  X(79, "X>. ", Invalid, Any)     \
-  X(80, ".>X ", Invalid, Any)     \
-  X(81, ".X2 ", Invalid, Any)     \
-  X(82, ".X10", Invalid, Any)     \
-  X(83, ".SCA", Invalid, Any)     \
-  X(84, ".ROU", Invalid, Any)     \
-  X(85, ".PAR", Invalid, Any)     \
-  X(86, ".ABS", Invalid, Any)     \
-  X(87, ".SQT", Invalid, Any)     \
-  X(88, ".EXP", Invalid, Any)     \
-  X(89, ".NRT", Invalid, Any)     \
-  X(90, ".LOG", Invalid, Any)     \
-  X(91, ".E10", Invalid, Any)     \
-  X(92, ".EE ", Invalid, Any)     \
-  X(93, ".LG ", Invalid, Any)     \
-  X(94, ".LN ", Invalid, Any)     \
-  X(95, ".SIN", Invalid, Any)     \
-  X(96, ".COS", Invalid, Any)     \
-  X(97, ".TAN", Invalid, Any)     \
-  X(98, ".ASI", Invalid, Any)     \
-  X(99, ".ACO", Invalid, Any)     \
-  X(100, ".ATA", Invalid, Any)    \
-  X(101, ".PI ", Invalid, Any)
+  X(64, ".~  ", FNeg, Imm)        \
+  X(65, ".+  ", FAdd, Imm)        \
+  X(66, ".-  ", FSub, Imm)        \
+  X(67, ".*  ", FMul, Imm)        \
+  X(68, "./  ", FDiv, Imm)        \
+  X(69, ".%  ", FRem, Imm)        \
+  X(70, ".?: ", FTrue, Imm)       \
+  X(71, ".?0 ", FZero, Imm)       \
+  X(72, ".== ", FEq, Imm)         \
+  X(73, ".!= ", FNe, Imm)         \
+  X(74, ".>  ", FGt, Imm)         \
+  X(75, ".>= ", FGe, Imm)         \
+  X(76, ".<  ", FLt, Imm)         \
+  X(77, ".<= ", FLe, Imm)         \
+  X(78, "#>. ", FFromU, Imm)      \
+  X(79, "X>. ", FFromS, Imm)      \
+  X(80, ".>X ", FToInt, Imm)      \
+  X(81, ".X2 ", FSplit2, Imm)     \
+  X(82, ".X10", FSplit10, Imm)    \
+  X(83, ".SCA", FScale, Imm)      \
+  X(84, ".ROU", FRound, Any)      \
+  X(85, ".PAR", FParts, Imm)      \
+  X(86, ".ABS", FAbs, Imm)        \
+  X(87, ".SQT", FSqrt, Imm)       \
+  X(88, ".EXP", FPow, Imm)        \
+  X(89, ".NRT", FRoot, Imm)       \
+  X(90, ".LOG", FLog, Imm)        \
+  X(91, ".E10", FExp10, Imm)      \
+  X(92, ".EE ", FExpE, Imm)       \
+  X(93, ".LG ", FLog10, Imm)      \
+  X(94, ".LN ", FLn, Imm)         \
+  X(95, ".SIN", FSin, Imm)        \
+  X(96, ".COS", FCos, Imm)        \
+  X(97, ".TAN", FTan, Imm)        \
+  X(98, ".ASI", FAsin, Imm)       \
+  X(99, ".ACO", FAcos, Imm)       \
+  X(100, ".ATA", FAtan, Imm)      \
+  X(101, ".PI ", FPi, Any)
