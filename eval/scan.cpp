@@ -4,6 +4,7 @@
 
 #include "eval/cmdtable.h"
 #include "eval/eval.h"
+#include "eval/guard.h"
 #include "eval/state.h"
 #include "eval/store.h"
 #include "runtime/msg.h"
@@ -185,6 +186,7 @@ void ExecCmd() {
   } else {
     if (ValDefault()) e.ScanPos += 1;
   }
+  EvalStateCheck("ExecCmd");
   EvalState& f = Ev();
   f.ParamBytes = 0;
   f.CmdLen = 0;

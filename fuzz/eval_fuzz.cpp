@@ -1,15 +1,25 @@
 // Runs random texts through the evaluator under the sanitizers: the text is a level's initial
-// text, with no input and no output, in the smallest work buffer.
+// text, with no input and no output, in the smallest work buffer. An input whose first byte is 0
+// is a store file instead: the rest is the file's content, which a fixed text loads, saves,
+// loads again and works on.
 //
 // The program's fatal errors end the process; here they are thrown instead, so that a text that
 // stops with a framed message ends only its own run. The message routines are defined in this
-// file, which keeps the runtime's versions out of the link.
+// file, which keeps the runtime's versions out of the link. So are the file routines: texts name
+// files of their own choosing, which must never reach the host's disk, so each run gets a fresh
+// set of files in memory.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "eval/eval.h"
 #include "eval/state.h"
+#include "runtime/file.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
 
@@ -22,18 +32,184 @@ struct Stopped {
 // Expansions may repeat themselves forever by design; a run is cut off after this many steps.
 constexpr uint32_t kMaxSteps = 20000;
 
+// Files in memory, with the limits a real system would impose sooner or later.
+constexpr size_t kMaxHandles = 256;
+constexpr size_t kMaxBytes = 1 << 24;
+struct Open {
+  std::string name;
+  size_t pos;
+};
+std::map<std::string, std::vector<uint8_t>> files;
+std::map<int32_t, Open> handles;
+int32_t nextHandle = 3;
+size_t bytes = 0;
+
+void Reset() {
+  files.clear();
+  handles.clear();
+  nextHandle = 3;
+  bytes = 0;
+}
+
+int32_t Fail(uint8_t stop, const char* msg, int32_t result) {
+  if (stop) MsgError(msg, -6);
+  return result;
+}
+
+std::string Path(const char* name, uint32_t length) {
+  char buffer[256];
+  FileNameConv(buffer, name, length);
+  return std::string(buffer, length);
+}
+
+Open* Handle(int32_t h) {
+  auto it = handles.find(h);
+  return it == handles.end() || !files.count(it->second.name) ? nullptr : &it->second;
+}
+
+// The text that a store-file input runs: load it, save parts of the store, reload them, hide,
+// grow and delete values around the loaded ones, and end the level (which looks for parked
+// levels among them).
+const char kStoreText[] =
+    "{{%<}{s}}${*x}${{%>}{t}{>x}{<y}}${{x}{=}{abc}}${{%>}{u}}${{%<}{u}}${{x}{#}{300}}$"
+    "{{~}{x}}${{%<}{t}}${{%%}{e}}${{%>}{v}}${{%<}{v}}${y}$";
+
 }  // namespace
 
 void MsgError(const char*, int32_t code) { throw Stopped{code}; }
 void MsgWarning(const char*) {}
 void MsgExit(int32_t code) { throw Stopped{code}; }
 
+char FileNameConv(char* buffer, const char* name, uint32_t length) {
+  if (length >= 256) MsgError("FileNameConv : Too long file path", -6);
+  for (uint32_t i = 0; i < length; ++i) buffer[i] = name[i] == '\\' ? '/' : name[i];
+  buffer[length] = 0;
+  return '/';
+}
+
+int32_t FileCreate(uint8_t stop, const char* name, uint32_t length) {
+  const std::string p = Path(name, length);
+  if (!p.empty() && p.back() == '/') return 0;
+  if (p.empty()) return Fail(stop, "FileCreate : Create file", 1);
+  auto it = files.find(p);
+  if (it != files.end()) {
+    bytes -= it->second.size();
+    it->second.clear();
+  } else {
+    files[p];
+  }
+  return 0;
+}
+
+int32_t FileDelete(uint8_t, const char* name, uint32_t length) {
+  auto it = files.find(Path(name, length));
+  if (it != files.end()) {
+    bytes -= it->second.size();
+    files.erase(it);
+  }
+  return 0;
+}
+
+int32_t FileOpen(uint8_t stop, const char* name, uint32_t length, int32_t mode) {
+  static const char* const msgs[] = {"FileOpen : Open file for Reading",
+                                     "FileOpen : Open file for Writting",
+                                     "FileOpen : Open file for Reading-Writting"};
+  if (mode < 1 || mode > 3) return Fail(stop, "FileOpen : Invalid open mode", -1);
+  const std::string p = Path(name, length);
+  if (!files.count(p) || handles.size() >= kMaxHandles) return Fail(stop, msgs[mode - 1], -1);
+  handles[nextHandle] = {p, 0};
+  return nextHandle++;
+}
+
+int32_t FileClose(int32_t handle) {
+  if (handle == -1) return 0;
+  return handles.erase(handle) ? 0 : -1;
+}
+
+int32_t FileRead(uint8_t stop, int32_t handle, void* buffer, uint32_t count) {
+  Open* o = Handle(handle);
+  if (!o) return Fail(stop, "FileRead : Read file", -1);
+  const std::vector<uint8_t>& f = files[o->name];
+  const size_t n = o->pos < f.size() ? std::min<size_t>(count, f.size() - o->pos) : 0;
+  if (n) std::memcpy(buffer, f.data() + o->pos, n);
+  o->pos += n;
+  if (n < count) return Fail(stop, "FileRead : Read file", static_cast<int32_t>(n));
+  return static_cast<int32_t>(n);
+}
+
+int32_t FileWrite(uint8_t stop, int32_t handle, const void* buffer, uint32_t count) {
+  Open* o = Handle(handle);
+  if (!o) return Fail(stop, "FileWrite : Write file", -1);
+  std::vector<uint8_t>& f = files[o->name];
+  const size_t end = o->pos + count;
+  if (end > f.size()) {
+    if (bytes + (end - f.size()) > kMaxBytes) return Fail(stop, "FileWrite : Write file", -1);
+    bytes += end - f.size();
+    f.resize(end);
+  }
+  if (count) std::memcpy(f.data() + o->pos, buffer, count);
+  o->pos = end;
+  return static_cast<int32_t>(count);
+}
+
+int32_t FileSeek(uint8_t stop, int32_t handle, int32_t offset, int32_t mode) {
+  Open* o = Handle(handle);
+  if (mode < 0 || mode > 2) return -1;
+  if (!o) return Fail(stop, "FileSeek : Set file position", -1);
+  const int64_t base = mode == 0 ? 0 : mode == 1 ? static_cast<int64_t>(files[o->name].size())
+                                                 : static_cast<int64_t>(o->pos);
+  const int64_t at = base + offset;
+  if (at < 0 || at > INT32_MAX) return Fail(stop, "FileSeek : Set file position", -1);
+  o->pos = static_cast<size_t>(at);
+  return static_cast<int32_t>(at);
+}
+
+int32_t FileSize(uint8_t stop, int32_t handle, uint32_t size) {
+  Open* o = Handle(handle);
+  if (!o) return Fail(stop, "FileSize : Set file size", 1);
+  std::vector<uint8_t>& f = files[o->name];
+  if (size > f.size() && bytes + (size - f.size()) > kMaxBytes)
+    return Fail(stop, "FileSize : Set file size", 1);
+  bytes = bytes - f.size() + size;
+  f.resize(size);
+  return 0;
+}
+
+int32_t FileRename(uint8_t stop, const char* oldName, uint32_t oldLength, const char* newName,
+                   uint32_t newLength) {
+  const std::string a = Path(oldName, oldLength), b = Path(newName, newLength);
+  auto it = files.find(a);
+  if (it == files.end() || files.count(b)) return Fail(stop, "FileRename : Rename file", 1);
+  files[b] = std::move(it->second);
+  files.erase(a);
+  return 0;
+}
+
+uint32_t FileLength(int32_t handle) {
+  Open* o = Handle(handle);
+  if (!o) MsgError("FileSeek : Set file position", -6);
+  return static_cast<uint32_t>(files[o->name].size());
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  // Console levels read standard input; a fuzzing run must not wait for a terminal.
+  if (!std::freopen("/dev/null", "r", stdin)) return 1;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 60000) return 0;
+  Reset();
   MemInit();
   EvalInit(65000);
   try {
-    BreakCmd(nullptr, 0, nullptr, 0, data, static_cast<uint32_t>(size));
+    if (size > 0 && data[0] == 0) {
+      files["s"].assign(data + 1, data + size);
+      bytes = size - 1;
+      BreakCmd(nullptr, 0, nullptr, 0, kStoreText, sizeof kStoreText - 1);
+    } else {
+      BreakCmd(nullptr, 0, nullptr, 0, data, static_cast<uint32_t>(size));
+    }
     for (uint32_t i = 0; i < kMaxSteps && !EvalStep(); ++i) {
     }
   } catch (const Stopped&) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 // The low 32 bits of v truncated toward zero. A conversion to a 64-bit integer is only defined
 // below 2^63; beyond it every double is a whole number whose low 32 bits fmod keeps exactly, so
@@ -18,3 +19,10 @@ inline uint32_t VpFpuToInt(double v) {
 
 // The immediate operand of the floating-point rows: the argument byte as a signed number.
 inline double VpFpuImm(uint32_t arg) { return static_cast<int8_t>(static_cast<uint8_t>(arg)); }
+
+// Every NaN result is this one quiet NaN. Which operand's payload the processor passes on
+// depends on the order the compiler chose for a commutative operation, and one instruction must
+// give the same bits whichever way it is dispatched, in the VP as in the evaluator.
+inline double VpFpuResult(double v) {
+  return v == v ? v : std::numeric_limits<double>::quiet_NaN();
+}

@@ -434,7 +434,8 @@ VP_BINARY(LeS, static_cast<int32_t>(a) <= static_cast<int32_t>(b), VP_NOREC)
 // ---- floating point
 //
 // Doubles are 8-byte items, low half at SP (and in tos), high half at the wrapped SP + 4. None of
-// these operations records an outcome or stops: IEEE results stand for every fault.
+// these operations records an outcome or stops: IEEE results stand for every fault, with one
+// NaN for all (vp/fpu.h).
 
 VP_INLINE double VpTopF(const VpRegs& r) {
   const uint64_t bits = uint64_t{VpSecond(r)} << 32 | r.tos;
@@ -444,7 +445,8 @@ VP_INLINE double VpTopF(const VpRegs& r) {
 }
 VP_INLINE void VpSetTopF(VpRegs& r, double v) {
   uint64_t bits;
-  std::memcpy(&bits, &v, 8);
+  const double c = VpFpuResult(v);
+  std::memcpy(&bits, &c, 8);
   VpS32(r, VpW(r.sp + 4), static_cast<uint32_t>(bits >> 32));
   VpSetTop(r, static_cast<uint32_t>(bits));
 }

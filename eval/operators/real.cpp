@@ -24,7 +24,8 @@ void Result32(uint32_t v) {
 
 void ResultF(double v) {
   uint8_t b[8];
-  std::memcpy(b, &v, 8);
+  const double c = VpFpuResult(v);
+  std::memcpy(b, &c, 8);
   CmdResult(b, 8);
 }
 

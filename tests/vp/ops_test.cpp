@@ -173,7 +173,7 @@ std::vector<OpCase> Cases() {
       {"execute an end", {9, 0}, {I("\\", 2)}, {9}, kAny, 0, true},
       {"execute an invalid word", {9, 0x002B}, {I("\\", 2)}, {9}, kAny, 0},
       {"execute an execute", {9, 0x030F, 0x0200}, {I("\\", 2)}, {12}, 0},
-      {"execute a system call", {9, 0x0301}, {I("\\", 2)}, {0xFFFFFFFF, 9}},
+      {"execute a system call", {9, 0x3C01}, {I("\\", 2)}, {0xFFFFFFFF, 9}},
       {"execute a jump", {1, kCode + 4, 0x000D}, {I("\\", 2), I("X4", 1), I("X4", 2)}, {2}},
       {"execute an IP push", {0x0102}, {I("\\", 2)}, {kCode}},
   };

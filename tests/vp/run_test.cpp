@@ -63,8 +63,9 @@ class Run : public VpMachine {
   VpSysFn saved_ = nullptr;
 };
 
-TEST_F(Run, EveryTableEntryIsTheInvalidEntryForNow) {
-  for (uint32_t n = 0; n < 256; ++n) EXPECT_EQ(VpSysTable[n], &VpSysInvalid) << n;
+TEST_F(Run, NumbersWithoutAFunctionHoldTheInvalidEntry) {
+  for (uint32_t n = 60; n < 128; ++n) EXPECT_EQ(VpSysTable[n], &VpSysInvalid) << n;
+  for (uint32_t n = 210; n < 256; ++n) EXPECT_EQ(VpSysTable[n], &VpSysInvalid) << n;
 }
 
 TEST_F(Run, InvalidSystemFunctionPushesMinusOneAndGoesOn) {

@@ -1,0 +1,77 @@
+// System functions 157 to 176 (164 and 165 arrive with the key tables): key presses and waits,
+// and the console. With the standard streams the waits read standard input and the output goes
+// to standard output, as the routines themselves decide.
+#include "runtime/con.h"
+#include "runtime/kbd.h"
+#include "vp/sys/adapters.h"
+
+namespace {
+
+// The three out-values of a key event, written back when the call is over.
+struct KeyOut {
+  VpCell<uint8_t> ch, key;
+  VpCell<uint16_t> flags;
+  KeyOut(A c, A k, A f) : ch(c), key(k), flags(f) {}
+};
+
+}  // namespace
+
+W16 VpSysKbdKey(B8 remove, A ch, A key, A flags) {
+  KeyOut o(ch, key, flags);
+  return {static_cast<uint16_t>(KbdKey(remove.v, o.ch.get(), o.key.get(), o.flags.get()))};
+}
+
+W16 VpSysKbdHit() { return {static_cast<uint16_t>(KbdHit())}; }
+
+W16 VpSysKbdKeyHit() { return {static_cast<uint16_t>(KbdKeyHit())}; }
+
+void VpSysKbdWaitEvent(A ch, A key, A flags) {
+  KeyOut o(ch, key, flags);
+  KbdWaitEvent(o.ch.get(), o.key.get(), o.flags.get());
+}
+
+void VpSysKbdWaitKey(A ch, A key, A flags) {
+  KeyOut o(ch, key, flags);
+  KbdWaitKey(o.ch.get(), o.key.get(), o.flags.get());
+}
+
+B8 VpSysKbdWaitChar() { return {KbdWaitChar()}; }
+
+void VpSysKbdFlush() { KbdFlush(); }
+
+void VpSysConRedraw() { ConRedraw(); }
+
+void VpSysConClear(W16 column, W16 row, W16 columns, W16 rows) {
+  ConClear(column.v, row.v, columns.v, rows.v);
+}
+
+void VpSysConScroll(W16 lines, W16 column, W16 row, W16 columns, W16 rows) {
+  ConScroll(static_cast<int16_t>(lines.v), column.v, row.v, columns.v, rows.v);
+}
+
+B8 VpSysConAttrGet() { return {ConAttrGet()}; }
+
+void VpSysConAttrSet(B8 attr) { ConAttrSet(attr.v); }
+
+void VpSysConPutRaw(B8 c) { ConPutRaw(c.v); }
+
+void VpSysConPutChar(B8 c) { ConPutChar(c.v); }
+
+// The end of the input (-1) reads as the byte 255.
+B8 VpSysConGetChar() { return {static_cast<uint8_t>(ConGetChar())}; }
+
+void VpSysConPutBuf(A buffer, D32 count) {
+  const VpSpan s = VpSpanAt(buffer, count.v);
+  if (s.n) ConPutBuf(s.p, s.n);
+}
+
+// A text without a zero below the top of the space ends there.
+void VpSysConPutStr(A text) {
+  const uint32_t n = VpTextLen(text);
+  if (n) ConPutBuf(VpMem + text.v, n);
+}
+
+D32 VpSysConGetLine(A buffer, D32 size) {
+  const VpSpan s = VpSpanAt(buffer, size.v);
+  return {s.n ? ConGetLine(s.p, s.n) : 0};
+}

@@ -1,0 +1,47 @@
+// The nesting limit of re-entrant paths, the bounded start of nested runs, and the check of
+// the evaluator's state record before the evaluator runs on it again.
+#include "vp/sys/reentry.h"
+
+#include <string>
+
+#include "eval/state.h"
+#include "runtime/msg.h"
+#include "vp/vp.h"
+
+VpRunCap VpNestCap;
+
+namespace {
+
+uint32_t depth = 0;
+
+[[noreturn]] void Fail(const char* routine, const char* reason, int32_t code) {
+  const std::string msg = std::string(routine) + " : " + reason;
+  MsgError(msg.c_str(), code);
+}
+
+}  // namespace
+
+VpNest::VpNest(const char* routine) {
+  if (depth >= kVpMaxNest) Fail(routine, "Too many nested calls", -5);
+  ++depth;
+}
+
+VpNest::~VpNest() { --depth; }
+
+uint32_t VpNest::Depth() { return depth; }
+
+uint32_t VpNestedRun(uint8_t mode, uint8_t sys) {
+  if (!VpNestCap.on || mode != 0) return VpRun(mode, sys);
+  if (VpNestCap.runs == 0) return VpRun(0xFF, 0);
+  --VpNestCap.runs;
+  return VpRunBounded(VpNestCap.steps);
+}
+
+void VpEvalCheck(const char* routine) {
+  const EvalState& e = Ev();
+  const uint64_t size = e.Size;
+  const bool sound = e.Buffer + size <= kVpSpace && e.BufferAddr + size <= kVpSpace &&
+                     uint64_t{e.TextEnd} + e.ParamBytes + e.StoreBytes <= size &&
+                     uint64_t{e.Buffer} + e.ScanPos <= kVpSpace;
+  if (!sound) Fail(routine, "Invalid evaluator state", -1);
+}
