@@ -1,20 +1,49 @@
 // Random program images, with random register set-ups and task tables, run for a bounded number
 // of instructions by the threaded loop and by a plain loop over VpOpTable; both must end in the
-// same state, and nothing may leave the VP space.
+// same state, and nothing may leave the VP space. A last run lets the same program call the
+// system functions, with an evaluator behind them.
+//
+// The program's fatal errors end the process; here they are thrown instead, so that a program
+// that stops with a framed message ends only its own run. The message routines are defined in
+// this file, which keeps the runtime's versions out of the link.
 #include <sys/mman.h>
 
+#include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "eval/eval.h"
+#include "eval/guard.h"
+#include "eval/state.h"
 #include "runtime/mem.h"
+#include "runtime/msg.h"
+#include "vp/sys/reentry.h"
+#include "vp/sys/systable.h"
 #include "vp/vp.h"
+
+namespace {
+
+struct Stopped {
+  int32_t code;
+};
+
+}  // namespace
+
+void MsgError(const char*, int32_t code) { throw Stopped{code}; }
+void MsgWarning(const char*) {}
+void MsgExit(int32_t code) { throw Stopped{code}; }
 
 namespace {
 
 constexpr uint32_t kBudget = 20000;
 constexpr uint32_t kEnv = 0x50000000, kTable = kEnv + 0x100;
+
+uint32_t programBlock = 0;
 
 struct Setup {
   std::vector<uint8_t> image;
@@ -26,8 +55,9 @@ uint32_t Prepare(const Setup& s) {
   // change what the other one reads.
   madvise(VpMem, kVpSpace + kVpGuard, MADV_DONTNEED);
   static uint8_t* block = static_cast<uint8_t*>(MemGet(1, 0x10000 + 0x1000));
+  programBlock = PtrToLin(block);
   const uint32_t start = PtrToLin(block);
-  std::memcpy(block, s.image.data(), s.image.size());
+  if (!s.image.empty()) std::memcpy(block, s.image.data(), s.image.size());
   const uint32_t end = start + 0x11000;
   VpFlagsDrop();
   VpStateSet(VpState{s.fl & 0x7Fu, start, end, 0, s.tim, s.clk, 0, 0});
@@ -78,11 +108,125 @@ Outcome Capture(uint32_t halted, uint32_t start) {
           {VpMem + kEnv, VpMem + kTable + 4 + 3 * 32}};
 }
 
+// ---- the run with system functions
+
+// The entries as built, and the table the comparison runs use: every entry the invalid one, so
+// that both loops see the same calls.
+std::array<VpSysFn, 256> built, invalid, harness;
+
+// Where each entry finds its arguments: offsets from SP (the last argument at 0) of the d32 and
+// a slots, from the kinds in its row.
+struct Slots {
+  std::vector<uint32_t> counts, addrs;
+};
+std::array<Slots, 256> slots;
+
+std::vector<uint32_t> blocks;  // memory blocks the program obtained, released after its run
+
+// Counts are cut to 16 bits, so that a call costs at most a little over 64 KiB of work; with an
+// address near the top of the space that still runs past it, which is what the cut must meet.
+template <size_t N>
+uint32_t Tamed() {
+  const uint32_t sp = VpReg(kVpSP);
+  for (uint32_t o : slots[N].counts) VpSt32(sp + o, VpLd32(sp + o) & 0xFFFF);
+  // The program's own block stays the harness's: it is neither resized nor freed.
+  if constexpr (N == 5 || N == 6) {
+    const uint32_t o = slots[N].addrs.front();
+    if (VpLd32(sp + o) == programBlock) VpSt32(sp + o, 0);
+  }
+  // Nested levels get their text but no files.
+  if constexpr (N == 206)
+    for (uint32_t o : slots[N].addrs) VpSt32(sp + o, o == 4 ? VpLd32(sp + o) : 0);
+  if constexpr (N >= 203 && N <= 207) {
+    EvalState& e = Ev();
+    e.InputNameLen = e.OutputNameLen = 0;
+    e.InputHandle = -1;
+  }
+  const uint32_t r = built[N]();
+  if constexpr (N == 4 || N == 5) blocks.push_back(VpLd32(VpReg(kVpSP)));
+  return r;
+}
+
+// The whole loop runs until its input ends, and a text may loop for ever by design: a bounded
+// number of steps here.
+uint32_t BoundedLoop() {
+  EvalStateCheck("EvalLoop");
+  EvalState& e = Ev();
+  e.InputNameLen = e.OutputNameLen = 0;
+  e.InputHandle = -1;
+  {
+    VpNest nest("EvalLoop");
+    for (uint32_t i = 0; i < 2000 && !EvalStep(); ++i) {
+    }
+  }
+  VpPush32(0);
+  VpRegSet(kVpIP, VpReg(kVpIP) + 2);
+  return 0;
+}
+
+template <size_t... N>
+void MakeHarness(std::index_sequence<N...>) {
+  harness = {&Tamed<N>...};
+}
+
+void Init() {
+  MemInit();
+  built = VpSysTable;
+  invalid.fill(&VpSysInvalid);
+  for (uint32_t n = 0; n < 256; ++n) {
+    std::vector<std::pair<std::string, uint32_t>> args;  // kind, size, in push order
+    for (const char* p = VpSysRows[n].args; *p;) {
+      while (*p == ' ') ++p;
+      while (*p && *p != ':') ++p;
+      if (!*p) break;
+      const char* k = ++p;
+      while (*p && *p != ' ') ++p;
+      const std::string kind(k, p);
+      args.push_back({kind, kind == "f64" ? 8u : 4u});
+    }
+    uint32_t o = 0;
+    for (size_t i = args.size(); i-- > 0;) {
+      if (args[i].first == "d32") slots[n].counts.push_back(o);
+      if (args[i].first == "a") slots[n].addrs.push_back(o);
+      o += args[i].second;
+    }
+  }
+  MakeHarness(std::make_index_sequence<256>());
+  // Files, delays and the unbounded loop stay out, and nested levels have no file names;
+  // console input reads an empty stream, and output goes nowhere.
+  for (uint32_t n : {47, 48, 49, 50, 51, 52, 53, 54, 55, 59, 188}) harness[n] = &VpSysInvalid;
+  harness[203] = &BoundedLoop;
+  if (!std::freopen("/dev/null", "r", stdin) || !std::freopen("/dev/null", "w", stdout)) std::abort();
+  VpSysTable = invalid;
+}
+
+void RunWithSystemFunctions(const Setup& s) {
+  Prepare(s);
+  EvalInit(65000);
+  const uint32_t buffer = Ev().Buffer;
+  VpSysTable = harness;
+  VpNestCap = VpRunCap{true, 64, 2000};
+  blocks.clear();
+  try {
+    VpRunBounded(kBudget);
+  } catch (const Stopped&) {
+  }
+  VpSysTable = invalid;
+  VpNestCap = VpRunCap{};
+  // Beyond the first 8 bytes, which an 8-byte store at the very top may reach, nothing may be
+  // written past the top of the space.
+  for (uint32_t i = 8; i < kVpGuard; ++i)
+    if (VpMem[kVpSpace + i]) std::abort();
+  for (uint32_t b : blocks) MemFree(LinToPtr(b));
+  Ev().Buffer = Ev().BufferAddr = buffer;
+  EvalDone();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool ready = [] {
-    MemInit();
+    Init();
     return true;
   }();
   (void)ready;
@@ -101,5 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Prepare(s);
   for (int i = 0; i < 2000 && !VpRun(1, 0); ++i) {
   }
+
+  RunWithSystemFunctions(s);
   return 0;
 }

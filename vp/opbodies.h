@@ -437,8 +437,11 @@ VP_BINARY(LeS, static_cast<int32_t>(a) <= static_cast<int32_t>(b), VP_NOREC)
 // these operations records an outcome or stops: IEEE results stand for every fault, with one
 // NaN for all (vp/fpu.h).
 
+// Whole 8-byte accesses where the item does not wrap, so that a result stored here is forwarded
+// to the next load of it (a load of 8 bytes cannot take its data from two 4-byte stores).
+VP_INLINE bool VpWraps8(const VpRegs& r) { return __builtin_expect(r.sp > 0xFFFFFFF8u, 0); }
 VP_INLINE double VpTopF(const VpRegs& r) {
-  const uint64_t bits = uint64_t{VpSecond(r)} << 32 | r.tos;
+  const uint64_t bits = VpWraps8(r) ? uint64_t{VpSecond(r)} << 32 | r.tos : VpL64(r, r.sp);
   double v;
   std::memcpy(&v, &bits, 8);
   return v;
@@ -447,8 +450,13 @@ VP_INLINE void VpSetTopF(VpRegs& r, double v) {
   uint64_t bits;
   const double c = VpFpuResult(v);
   std::memcpy(&bits, &c, 8);
-  VpS32(r, VpW(r.sp + 4), static_cast<uint32_t>(bits >> 32));
-  VpSetTop(r, static_cast<uint32_t>(bits));
+  if (VpWraps8(r)) {
+    VpS32(r, VpW(r.sp + 4), static_cast<uint32_t>(bits >> 32));
+    VpSetTop(r, static_cast<uint32_t>(bits));
+  } else {
+    VpS64(r, r.sp, bits);
+    r.tos = static_cast<uint32_t>(bits);
+  }
 }
 VP_INLINE double VpPopF(VpRegs& r) {
   const double v = VpTopF(r);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eval/cmdtable.h"
+#include "eval/guard.h"
 #include "eval/state.h"
 #include "eval/store.h"
 #include "runtime/mem.h"
@@ -24,11 +25,12 @@ void U32Result(uint32_t v) {
   CmdResult(b, 4);
 }
 
-// The private stacks of "@@#", one for each nesting level, so that a call made from inside
-// another one's system function leaves the outer stack alone. Taken once and kept.
+// The private stacks of "@@#", one for each nesting level (the caller holds one), so that a call
+// made from inside another one's system function leaves the outer stack alone. Taken once and
+// kept.
 uint32_t SysStackTop() {
-  static uint8_t* stacks = static_cast<uint8_t*>(MemGet(1, kSysStack * (kVpMaxNest + 1)));
-  return PtrToLin(stacks) + kSysStack * (VpNest::Depth() + 1);
+  static uint8_t* stacks = static_cast<uint8_t*>(MemGet(1, kSysStack * kVpMaxNest));
+  return PtrToLin(stacks) + kSysStack * VpNest::Depth();
 }
 
 uint8_t* NamedValue(uint32_t i) { return ValFind(ParPtr(i), ParNameLen(i)); }
@@ -48,7 +50,7 @@ int32_t CmdSys() {
   VpStateSet(VpState{0, 0, top, 0, 0, 0, 0, 0});
   for (uint32_t i = 2; i < pc; ++i) VpPush32(ParU32(i));
   VpNestedRun(2, n);
-  VpEvalCheck("CmdSys");
+  EvalStateCheck("CmdSys");
   U32Result(VpLd32(VpReg(kVpSP)));
   return 0;
 }
@@ -89,7 +91,7 @@ int32_t CmdVpRun() {
   if (!step && !ParIs(0, "@@*", 3)) return 1;
   VpNest nest("CmdVpRun");
   const uint32_t halted = VpNestedRun(step ? 1 : 0);
-  VpEvalCheck("CmdVpRun");
+  EvalStateCheck("CmdVpRun");
   if (step) U32Result(halted);
   else U32Result(VpReg(kVpFL) & FlEnded ? VpLd32(VpReg(kVpSP)) : 0xFFFFFFFFu);
   return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "eval/cmdtable.h"
+#include "eval/guard.h"
 #include "eval/state.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
@@ -117,18 +118,24 @@ int32_t AritElemWrite() {
   const uint32_t n = ElemSize(3);
   if (!n) return 1;
   const uint32_t a = ParU32(1) + ParU32(2) * n;
+  // A write into the evaluator's own record must leave it describing the buffer before the
+  // result goes into the store.
+  const bool own = a < kEvalStateAddr + sizeof(EvalState) && uint64_t{a} + n > kEvalStateAddr;
   if (n == 8) {
     const uint64_t v = ParU64(5);
     VpSt64(a, v);
+    if (own) EvalStateCheck("AritElemWrite");
     Result64(v);
     return 0;
   }
   const uint32_t v = ParU32(5);
   switch (n) {
-    case 1: VpSt8(a, static_cast<uint8_t>(v)); Result32(v & 0xFF); break;
-    case 2: VpSt16(a, static_cast<uint16_t>(v)); Result32(v & 0xFFFF); break;
-    default: VpSt32(a, v); Result32(v); break;
+    case 1: VpSt8(a, static_cast<uint8_t>(v)); break;
+    case 2: VpSt16(a, static_cast<uint16_t>(v)); break;
+    default: VpSt32(a, v); break;
   }
+  if (own) EvalStateCheck("AritElemWrite");
+  Result32(n == 1 ? v & 0xFF : n == 2 ? v & 0xFFFF : v);
   return 0;
 }
 

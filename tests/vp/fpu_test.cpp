@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -32,6 +33,7 @@ Item D(double v) {
   return {Item::kDouble, b};
 }
 const Item kIsNaN{Item::kAnyNaN, 0};
+Item NaNBits(uint64_t bits) { return {Item::kDouble, bits}; }
 
 // The stack's 4-byte words for items given bottom first: an 8-byte item keeps its low half at
 // the lower address.
@@ -135,6 +137,12 @@ std::vector<FpCase> Cases() {
       {"rem by NaN", {D(2.5), D(kNaN)}, {I(".%", 0)}, {D(2.5)}},
       {"rem of infinity", {D(kInf), D(2.0)}, {I(".%", 0)}, {D(0.0)}},
       {"rem is exact", {D(1e17), D(3.0)}, {I(".%", 0)}, {D(std::fmod(1e17, 3.0))}},
+      // one NaN for all results, whatever payloads the operands carry
+      {"NaN sum", {NaNBits(0x7FF8000000000001), NaNBits(0xFFF0000000000002)}, {I(".+", 0)},
+       {D(kNaN)}},
+      {"NaN product", {D(2.0), NaNBits(0xFFF8000000000123)}, {I(".*", 0)}, {D(kNaN)}},
+      {"NaN negated", {NaNBits(0xFFF8000000000000)}, {I(".~", 0)}, {D(kNaN)}},
+      {"NaN of a function", {D(-1.0)}, {I(".SQT", 0)}, {D(kNaN)}},
       // truth values
       {"true", {D(0.5)}, {I(".?:", 0)}, {W(1)}},
       {"true of minus zero", {D(-0.0)}, {I(".?:", 0)}, {W(0)}},

@@ -1,5 +1,6 @@
 // System functions 0 to 6: the system information record, the bell, running and stepping a
 // task from its register block, and memory blocks.
+#include "eval/commands/levels.h"
 #include "runtime/con.h"
 #include "runtime/mem.h"
 #include "vp/sys/adapters.h"
@@ -7,15 +8,6 @@
 #include "vp/vp.h"
 
 namespace {
-
-// The record as "%%" hands it out: two magic words, the version, and where EvalState lies
-// (the current register block follows it).
-void PutSysInfo(uint32_t at) {
-  VpSt32(at, 0xC001);
-  VpSt32(at + 4, 0x4001);
-  VpSt32(at + 8, 1);
-  VpSt32(at + 12, kEvalStateAddr);
-}
 
 // The caller's block is kept on the host stack while the task's block is the current one, so
 // that the caller comes back exactly as it was apart from the popped argument.
@@ -34,8 +26,9 @@ void RunTask(uint32_t task, uint8_t mode) {
 
 }  // namespace
 
+// The record as "%%" hands it out; one that does not fit below the top is not written.
 void VpSysInfo(A info) {
-  if (VpFits(info.v, 16)) PutSysInfo(info.v);
+  if (VpFits(info.v, kSysInfoBytes)) CmdEnvFill(VpMem + info.v);
 }
 
 void VpSysBell() { ConBell(); }

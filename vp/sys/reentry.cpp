@@ -1,10 +1,8 @@
-// The nesting limit of re-entrant paths, the bounded start of nested runs, and the check of
-// the evaluator's state record before the evaluator runs on it again.
+// The nesting limit of re-entrant paths and the bounded start of nested runs.
 #include "vp/sys/reentry.h"
 
 #include <string>
 
-#include "eval/state.h"
 #include "runtime/msg.h"
 #include "vp/vp.h"
 
@@ -35,13 +33,4 @@ uint32_t VpNestedRun(uint8_t mode, uint8_t sys) {
   if (VpNestCap.runs == 0) return VpRun(0xFF, 0);
   --VpNestCap.runs;
   return VpRunBounded(VpNestCap.steps);
-}
-
-void VpEvalCheck(const char* routine) {
-  const EvalState& e = Ev();
-  const uint64_t size = e.Size;
-  const bool sound = e.Buffer + size <= kVpSpace && e.BufferAddr + size <= kVpSpace &&
-                     uint64_t{e.TextEnd} + e.ParamBytes + e.StoreBytes <= size &&
-                     uint64_t{e.Buffer} + e.ScanPos <= kVpSpace;
-  if (!sound) Fail(routine, "Invalid evaluator state", -1);
 }

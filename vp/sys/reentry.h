@@ -1,6 +1,5 @@
 // The paths that re-enter the VP or the evaluator from inside a run: a common limit on their
-// nesting, the one place where such runs start, and the check that a VP program has left the
-// evaluator's state record fit to use.
+// nesting, and the one place where such runs start.
 #pragma once
 #include <cstdint>
 
@@ -31,8 +30,3 @@ struct VpRunCap {
   uint64_t steps = 0;
 };
 extern VpRunCap VpNestCap;
-
-// EvalState lies in VP memory, where VP code may overwrite it. Before the evaluator runs on it
-// again, its buffer must lie inside the space and its text, parameters and store inside its
-// buffer; otherwise "<routine> : Invalid evaluator state" ends the program (-1).
-void VpEvalCheck(const char* routine);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "eval/guard.h"
 #include "eval/state.h"
 #include "eval/store.h"
 #include "vp/asm.h"
@@ -52,61 +53,61 @@ Path PathAt(A name, D32 length) {
 }  // namespace
 
 D32 VpSysValRoom(B8 nameLength) {
-  VpEvalCheck("ValRoom");
+  EvalStateCheck("ValRoom");
   return {ValRoom(nameLength.v)};
 }
 
 A VpSysValAdd(B8 fatal, A name, B8 nameLength, A data, D32 length, D32 capacity) {
-  VpEvalCheck("ValAdd");
+  EvalStateCheck("ValAdd");
   const Name n = NameAt(name, nameLength);
   const Data d = DataAt(data, length);
   return VpAddr(ValAdd(fatal.v, n.p, n.n, d.p, d.n, capacity.v));
 }
 
 void VpSysValDel(A record) {
-  VpEvalCheck("ValDel");
+  EvalStateCheck("ValDel");
   ValDel(static_cast<uint8_t*>(LinToPtr(record.v)));
 }
 
 void VpSysValRemove(A name, B8 nameLength) {
-  VpEvalCheck("ValRemove");
+  EvalStateCheck("ValRemove");
   const Name n = NameAt(name, nameLength);
   ValRemove(n.p, n.n);
 }
 
 A VpSysValFind(A name, B8 nameLength) {
-  VpEvalCheck("ValFind");
+  EvalStateCheck("ValFind");
   const Name n = NameAt(name, nameLength);
   return VpAddr(ValFind(n.p, n.n));
 }
 
 A VpSysValSet(B8 fatal, A name, B8 nameLength, A data, D32 length) {
-  VpEvalCheck("ValSet");
+  EvalStateCheck("ValSet");
   const Name n = NameAt(name, nameLength);
   const Data d = DataAt(data, length);
   return VpAddr(ValSet(fatal.v, n.p, n.n, d.p, d.n));
 }
 
 A VpSysValSize(B8 fatal, A name, B8 nameLength, D32 length) {
-  VpEvalCheck("ValSize");
+  EvalStateCheck("ValSize");
   const Name n = NameAt(name, nameLength);
   return VpAddr(ValSize(fatal.v, n.p, n.n, length.v));
 }
 
 A VpSysValIter(B8 mode) {
-  VpEvalCheck("ValIter");
+  EvalStateCheck("ValIter");
   return VpAddr(ValIter(mode.v));
 }
 
 A VpSysValMark(A mark) {
-  VpEvalCheck("ValMark");
+  EvalStateCheck("ValMark");
   return {ValMark(mark.v)};
 }
 
 // The cells' addresses are read from VP memory; a cell that does not fit below the top cannot
 // hold a pointer and is left out.
 void VpSysValPack(D32 count, A cells) {
-  VpEvalCheck("ValPack");
+  EvalStateCheck("ValPack");
   const uint64_t n = cells.v ? std::min<uint64_t>(count.v, VpRoom(cells.v) / 4) : 0;
   if (n > kVpPackMaxCells) return;
   std::vector<uint32_t> list;
@@ -118,54 +119,54 @@ void VpSysValPack(D32 count, A cells) {
 }
 
 A VpSysValAddTemp(B8 fatal, A name, B8 nameLength, A data, D32 length, D32 capacity) {
-  VpEvalCheck("ValAddTemp");
+  EvalStateCheck("ValAddTemp");
   const Name n = NameAt(name, nameLength);
   const Data d = DataAt(data, length);
   return VpAddr(ValAddTemp(fatal.v, n.p, n.n, d.p, d.n, capacity.v));
 }
 
 void VpSysValFreeTemps(A limit) {
-  VpEvalCheck("ValFreeTemps");
+  EvalStateCheck("ValFreeTemps");
   ValFreeTemps(static_cast<const uint8_t*>(LinToPtr(limit.v)));
 }
 
 A VpSysPosResultFind(D32 position) {
-  VpEvalCheck("PosResultFind");
+  EvalStateCheck("PosResultFind");
   return VpAddr(PosResultFind(position.v));
 }
 
 A VpSysSetPosResult(B8 fatal, D32 position, A data, D32 length) {
-  VpEvalCheck("SetPosResult");
+  EvalStateCheck("SetPosResult");
   const Data d = DataAt(data, length);
   return VpAddr(SetPosResult(fatal.v, position.v, d.p, d.n));
 }
 
 void VpSysEvalLoop() {
-  VpEvalCheck("EvalLoop");
+  EvalStateCheck("EvalLoop");
   VpNest nest("EvalLoop");
   EvalLoop();
 }
 
 W16 VpSysInpRead() {
-  VpEvalCheck("InpRead");
+  EvalStateCheck("InpRead");
   return {static_cast<uint16_t>(InpRead())};
 }
 
 void VpSysExecCmd() {
-  VpEvalCheck("ExecCmd");
+  EvalStateCheck("ExecCmd");
   VpNest nest("ExecCmd");
   ExecCmd();
 }
 
 void VpSysBreakCmd(A input, D32 inputLength, A output, D32 outputLength, A text, D32 textLength) {
-  VpEvalCheck("BreakCmd");
+  EvalStateCheck("BreakCmd");
   const Path in = PathAt(input, inputLength), out = PathAt(output, outputLength);
   const VpSpan t = VpSpanAt(text, textLength.v);
   BreakCmd(in.p, in.n, out.p, out.n, t.p, t.n);
 }
 
 W16 VpSysEvalReturn() {
-  VpEvalCheck("EvalReturn");
+  EvalStateCheck("EvalReturn");
   return {static_cast<uint16_t>(EvalReturn())};
 }
 
