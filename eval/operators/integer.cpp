@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "eval/cmdtable.h"
+#include "eval/operators/operand.h"
 #include "eval/guard.h"
 #include "eval/state.h"
 #include "runtime/mem.h"
@@ -12,55 +13,29 @@ namespace {
 
 using Op = uint32_t (*)(uint32_t, uint32_t);
 
-void Result32(uint32_t v) {
-  uint8_t b[4];
-  St32(b, v);
-  CmdResult(b, 4);
-}
-
-void Result64(uint64_t v) {
-  uint8_t b[8];
-  std::memcpy(b, &v, 8);
-  CmdResult(b, 8);
-}
-
-// The first eight bytes, a shorter parameter padded with zeros.
-uint64_t ParU64(uint32_t i) {
-  uint8_t b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  std::memcpy(b, ParPtr(i), ParLen(i) < 8 ? ParLen(i) : 8);
-  uint64_t v;
-  std::memcpy(&v, b, 8);
-  return v;
-}
-
-template <uint32_t N>
-bool Named(uint32_t i, const char (&name)[N]) {
-  return ParIs(i, name, N - 1);
-}
-
 // {{a}{op}{b}}$
 template <uint32_t N>
 int32_t Infix(const char (&name)[N], Op op) {
-  if (Ev().ParamCount != 3 || !Named(1, name)) return 1;
-  Result32(op(ParU32(0), ParU32(2)));
+  if (Ev().ParamCount != 3 || !OpNamed(1, name)) return 1;
+  OpResult32(op(ParU32(0), ParU32(2)));
   return 0;
 }
 
 // {{op}{a}}$
 template <uint32_t N>
 int32_t Prefix(const char (&name)[N], uint32_t (*op)(uint32_t)) {
-  if (Ev().ParamCount != 2 || !Named(0, name)) return 1;
-  Result32(op(ParU32(1)));
+  if (Ev().ParamCount != 2 || !OpNamed(0, name)) return 1;
+  OpResult32(op(ParU32(1)));
   return 0;
 }
 
 // The division family looks at the divisor before anything else.
 template <uint32_t N>
 int32_t Divide(const char (&name)[N], const char* zero, Op op) {
-  if (Ev().ParamCount != 3 || !Named(1, name)) return 1;
+  if (Ev().ParamCount != 3 || !OpNamed(1, name)) return 1;
   const uint32_t b = ParU32(2);
   if (b == 0) MsgError(zero, -7);
-  Result32(op(ParU32(0), b));
+  OpResult32(op(ParU32(0), b));
   return 0;
 }
 
@@ -73,23 +48,23 @@ uint32_t ElemSize(uint32_t i) {
 // {{*}{p}{i}{n}}$ and {{X*}{p}{i}{n}}$
 template <uint32_t N>
 int32_t ElemRead(const char (&name)[N], bool sign) {
-  if (Ev().ParamCount != 4 || !Named(0, name)) return 1;
+  if (Ev().ParamCount != 4 || !OpNamed(0, name)) return 1;
   const uint32_t n = ElemSize(3);
   if (!n) return 1;
   const uint32_t a = ParU32(1) + ParU32(2) * n;
   switch (n) {
     case 1: {
       const uint8_t v = VpLd8(a);
-      Result32(sign ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))) : v);
+      OpResult32(sign ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(v))) : v);
       break;
     }
     case 2: {
       const uint16_t v = VpLd16(a);
-      Result32(sign ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))) : v);
+      OpResult32(sign ? static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(v))) : v);
       break;
     }
-    case 4: Result32(VpLd32(a)); break;
-    default: Result64(VpLd64(a)); break;
+    case 4: OpResult32(VpLd32(a)); break;
+    default: OpResult64(VpLd64(a)); break;
   }
   return 0;
 }
@@ -114,7 +89,7 @@ int32_t AritElemReadS() { return ElemRead("X*", true); }
 
 // {{*}{p}{i}{n}{=}{v}}$: the low n bytes of v go to p + i*n; the result is what was stored.
 int32_t AritElemWrite() {
-  if (Ev().ParamCount != 6 || !Named(0, "*") || !Named(4, "=")) return 1;
+  if (Ev().ParamCount != 6 || !OpNamed(0, "*") || !OpNamed(4, "=")) return 1;
   const uint32_t n = ElemSize(3);
   if (!n) return 1;
   const uint32_t a = ParU32(1) + ParU32(2) * n;
@@ -122,10 +97,10 @@ int32_t AritElemWrite() {
   // result goes into the store.
   const bool own = a < kEvalStateAddr + sizeof(EvalState) && uint64_t{a} + n > kEvalStateAddr;
   if (n == 8) {
-    const uint64_t v = ParU64(5);
+    const uint64_t v = OpParU64(5);
     VpSt64(a, v);
     if (own) EvalStateCheck("AritElemWrite");
-    Result64(v);
+    OpResult64(v);
     return 0;
   }
   const uint32_t v = ParU32(5);
@@ -135,7 +110,7 @@ int32_t AritElemWrite() {
     default: VpSt32(a, v); break;
   }
   if (own) EvalStateCheck("AritElemWrite");
-  Result32(n == 1 ? v & 0xFF : n == 2 ? v & 0xFFFF : v);
+  OpResult32(n == 1 ? v & 0xFF : n == 2 ? v & 0xFFFF : v);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "eval/cmdtable.h"
+#include "eval/operators/operand.h"
 #include "eval/state.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
@@ -16,12 +17,6 @@ using Binary = double (*)(double, double);
 using Test = bool (*)(double);
 using Compare = bool (*)(double, double);
 
-void Result32(uint32_t v) {
-  uint8_t b[4];
-  St32(b, v);
-  CmdResult(b, 4);
-}
-
 void ResultF(double v) {
   uint8_t b[8];
   const double c = VpFpuResult(v);
@@ -29,62 +24,47 @@ void ResultF(double v) {
   CmdResult(b, 8);
 }
 
-// The first eight bytes as a double, a shorter parameter padded with zeros, as the integer
-// operators pad theirs.
-double ParF64(uint32_t i) {
-  uint8_t b[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-  std::memcpy(b, ParPtr(i), ParLen(i) < 8 ? ParLen(i) : 8);
-  double v;
-  std::memcpy(&v, b, 8);
-  return v;
-}
-
-template <uint32_t N>
-bool Named(uint32_t i, const char (&name)[N]) {
-  return ParIs(i, name, N - 1);
-}
-
 // {{op}{a}}$
 template <uint32_t N>
 bool IsPrefix(const char (&name)[N]) {
-  return Ev().ParamCount == 2 && Named(0, name);
+  return Ev().ParamCount == 2 && OpNamed(0, name);
 }
 // {{a}{op}{b}}$
 template <uint32_t N>
 bool IsInfix(const char (&name)[N]) {
-  return Ev().ParamCount == 3 && Named(1, name);
+  return Ev().ParamCount == 3 && OpNamed(1, name);
 }
 // {{op}{a}{x}}$
 template <uint32_t N>
 bool IsFunction(const char (&name)[N]) {
-  return Ev().ParamCount == 3 && Named(0, name);
+  return Ev().ParamCount == 3 && OpNamed(0, name);
 }
 
 template <uint32_t N>
 int32_t Prefix(const char (&name)[N], Unary op) {
   if (!IsPrefix(name)) return 1;
-  ResultF(op(ParF64(1)));
+  ResultF(op(OpParF64(1)));
   return 0;
 }
 
 template <uint32_t N>
 int32_t Infix(const char (&name)[N], Binary op) {
   if (!IsInfix(name)) return 1;
-  ResultF(op(ParF64(0), ParF64(2)));
+  ResultF(op(OpParF64(0), OpParF64(2)));
   return 0;
 }
 
 template <uint32_t N>
 int32_t PrefixTest(const char (&name)[N], Test op) {
   if (!IsPrefix(name)) return 1;
-  Result32(op(ParF64(1)) ? 1 : 0);
+  OpResult32(op(OpParF64(1)) ? 1 : 0);
   return 0;
 }
 
 template <uint32_t N>
 int32_t InfixCompare(const char (&name)[N], Compare op) {
   if (!IsInfix(name)) return 1;
-  Result32(op(ParF64(0), ParF64(2)) ? 1 : 0);
+  OpResult32(op(OpParF64(0), OpParF64(2)) ? 1 : 0);
   return 0;
 }
 
@@ -92,9 +72,9 @@ int32_t InfixCompare(const char (&name)[N], Compare op) {
 template <uint32_t N>
 int32_t Divide(const char (&name)[N], const char* zero, Binary op) {
   if (!IsInfix(name)) return 1;
-  const double b = ParF64(2);
+  const double b = OpParF64(2);
   if (b == 0.0) MsgError(zero, -7);
-  ResultF(op(ParF64(0), b));
+  ResultF(op(OpParF64(0), b));
   return 0;
 }
 
@@ -104,7 +84,7 @@ template <uint32_t N>
 int32_t Split(const char (&name)[N], double (*split)(double, int32_t*)) {
   if (!IsFunction(name)) return 1;
   int32_t e = 0;
-  const double m = split(ParF64(1), &e);
+  const double m = split(OpParF64(1), &e);
   const uint32_t p = ParU32(2);
   VpSt32(p, 0);
   VpSt16(p, static_cast<uint16_t>(e));
@@ -145,7 +125,7 @@ int32_t FpuFromS() {
 
 int32_t FpuToInt() {
   if (!IsPrefix(".>X")) return 1;
-  Result32(VpFpuToInt(ParF64(1)));
+  OpResult32(VpFpuToInt(OpParF64(1)));
   return 0;
 }
 
@@ -156,23 +136,23 @@ int32_t FpuExtr10() { return Split(".Extr10", RealSplit10); }
 int32_t FpuScale() {
   if (!IsFunction(".Scale")) return 1;
   const int32_t n = static_cast<int16_t>(ParU32(2) & 0xFFFF);
-  ResultF(RealScale(ParF64(1), n));
+  ResultF(RealScale(OpParF64(1), n));
   return 0;
 }
 
 // {{.Round}{a}{k}}$: k is the parameter's first byte.
 int32_t FpuRound() {
   if (!IsFunction(".Round")) return 1;
-  ResultF(RealRound(ParF64(1), ParU32(2) & 0xFF));
+  ResultF(RealRound(OpParF64(1), ParU32(2) & 0xFF));
   return 0;
 }
 
 // {{.Part}{a}}$ or {{.Part}{a}{p}}$: the integer part as a double; the fraction goes to p.
 int32_t FpuPart() {
   const uint32_t pc = Ev().ParamCount;
-  if ((pc != 2 && pc != 3) || !Named(0, ".Part")) return 1;
+  if ((pc != 2 && pc != 3) || !OpNamed(0, ".Part")) return 1;
   double whole = 0;
-  const double fraction = RealParts(ParF64(1), &whole);
+  const double fraction = RealParts(OpParF64(1), &whole);
   if (pc == 3) {
     uint64_t bits;
     std::memcpy(&bits, &fraction, 8);
@@ -199,7 +179,7 @@ int32_t FpuACos() { return Prefix(".ACos", RealAcos); }
 int32_t FpuATan() { return Prefix(".ATan", RealAtan); }
 
 int32_t FpuPi() {
-  if (Ev().ParamCount != 1 || !Named(0, ".Pi")) return 1;
+  if (Ev().ParamCount != 1 || !OpNamed(0, ".Pi")) return 1;
   ResultF(kRealPi);
   return 0;
 }

@@ -6,12 +6,6 @@
 #include "framed_exit.h"
 #include "text_fixture.h"
 
-// gcc 12 warns about std::string concatenations of literals it inlines here (a known false
-// positive of -Wrestrict at -O2).
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wrestrict"
-#endif
-
 namespace {
 
 using IntOps = EvalText;
