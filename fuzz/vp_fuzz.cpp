@@ -125,10 +125,13 @@ std::vector<uint32_t> blocks;  // memory blocks the program obtained, released a
 
 // Counts are cut to 16 bits, so that a call costs at most a little over 64 KiB of work; with an
 // address near the top of the space that still runs past it, which is what the cut must meet.
+// The backward needle search and the pair searches try every start position, at a cost of the
+// square of their count, so theirs are cut to 12 bits.
 template <size_t N>
 uint32_t Tamed() {
   const uint32_t sp = VpReg(kVpSP);
-  for (uint32_t o : slots[N].counts) VpSt32(sp + o, VpLd32(sp + o) & 0xFFFF);
+  constexpr uint32_t mask = (N >= 139 && N <= 140) || (N >= 144 && N <= 145) ? 0xFFF : 0xFFFF;
+  for (uint32_t o : slots[N].counts) VpSt32(sp + o, VpLd32(sp + o) & mask);
   // The program's own block stays the harness's: it is neither resized nor freed.
   if constexpr (N == 5 || N == 6) {
     const uint32_t o = slots[N].addrs.front();

@@ -345,6 +345,7 @@ TEST_F(Sys, ValueStoreThroughSystemFunctions) {
   EXPECT_EQ(RecCap(VpMem + rec), 10u);
   EXPECT_EQ(Call(193, {kD, 4}), rec);
   EXPECT_EQ(Call(193, {kD, 3}), 0u) << "nam is not name";
+  EXPECT_EQ(Call(193, {0, 0}), 0u) << "no empty name yet";
   Put(kD + 8, "longer than ten");
   EXPECT_NE(Call(194, {0, kD, 4, kD + 8, 15}), rec) << "too long for the record: a new one";
   EXPECT_EQ(ValueOf("name"), "longer than ten");

@@ -17,14 +17,16 @@
 
 namespace {
 
-// A name is a run of at most 255 bytes; a null one has none.
+// A name is a run of at most 255 bytes; a null one has none. The store compares names with
+// memcmp, which takes no null pointer even for no bytes.
 struct Name {
   const uint8_t* p;
   uint8_t n;
 };
 Name NameAt(A name, B8 length) {
+  static const uint8_t kEmpty[1] = {0};
   const VpSpan s = VpSpanAt(name, length.v);
-  return {s.p, static_cast<uint8_t>(s.n)};
+  return {s.n ? s.p : kEmpty, static_cast<uint8_t>(s.n)};
 }
 
 // Data may be null: the record then gets its length with the bytes left undefined.
