@@ -165,27 +165,52 @@ int32_t StrPairRev(uint8_t open, uint8_t close, const void* last, uint32_t count
   return -1;
 }
 
+// One pass with a stack of open positions: a closing character closes the group of the latest
+// open one, exactly as the group search from that position would find it. The first opening
+// character whose group closes is the lowest position ever closed; once the stack runs empty no
+// later position can be lower. A pair of equal characters never closes.
+namespace {
+
+template <typename At>
+int32_t FindPair(uint8_t open, uint8_t close, uint32_t count, int32_t* length, At at) {
+  bool seen = false;
+  if (open == close) {
+    for (uint32_t i = 0; i < count && !seen; ++i) seen = at(i) == open;
+    if (seen && length) *length = -1;
+    return -1;
+  }
+  std::vector<uint32_t> opens;
+  int64_t best = -1, bestLen = -1;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint8_t c = at(i);
+    if (c == open) {
+      seen = true;
+      opens.push_back(i);
+    } else if (c == close && !opens.empty()) {
+      const uint32_t p = opens.back();
+      opens.pop_back();
+      if (best < 0 || p < best) {
+        best = p;
+        bestLen = i - p + 1;
+      }
+      if (opens.empty()) break;
+    }
+  }
+  if (seen && length) *length = static_cast<int32_t>(bestLen);
+  return static_cast<int32_t>(best);
+}
+
+}  // namespace
+
 int32_t StrFindPair(uint8_t open, uint8_t close, const void* run, uint32_t count, int32_t* length) {
   if (!run) return -1;
   B p = P(run);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (p[i] != open) continue;
-    const int32_t r = StrPair(open, close, p + i, count - i);
-    if (length) *length = r;
-    if (r != -1) return static_cast<int32_t>(i);
-  }
-  return -1;
+  return FindPair(open, close, count, length, [p](uint32_t i) { return p[i]; });
 }
 
 int32_t StrFindPairRev(uint8_t open, uint8_t close, const void* last, uint32_t count,
                        int32_t* length) {
   if (!last) return -1;
   B p = P(last);
-  for (uint32_t i = 0; i < count; ++i) {
-    if (*(p - i) != close) continue;
-    const int32_t r = StrPairRev(open, close, p - i, count - i);
-    if (length) *length = r;
-    if (r != -1) return static_cast<int32_t>(i);
-  }
-  return -1;
+  return FindPair(close, open, count, length, [p](uint32_t i) { return *(p - i); });
 }

@@ -111,4 +111,48 @@ TEST(Str, BracketGroups) {
   EXPECT_EQ(len, 3);
 }
 
+// The group searches against their plain definition: try every opening character in turn.
+int32_t PlainFindPair(uint8_t o, uint8_t c, const uint8_t* run, uint32_t n, int32_t* len) {
+  for (uint32_t i = 0; i < n; ++i) {
+    if (run[i] != o) continue;
+    const int32_t r = StrPair(o, c, run + i, n - i);
+    *len = r;
+    if (r != -1) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+TEST(Str, GroupSearchesMatchTheirDefinitionOnRandomRuns) {
+  uint32_t seed = 12345;
+  const char alphabet[] = "{}{}x";
+  for (int round = 0; round < 20000; ++round) {
+    uint8_t run[24];
+    const uint32_t n = (seed >> 3) % 24;
+    for (uint32_t i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      run[i] = static_cast<uint8_t>(alphabet[(seed >> 16) % 5]);
+    }
+    int32_t a = 99, b = 99;
+    ASSERT_EQ(StrFindPair('{', '}', run, n, &a), PlainFindPair('{', '}', run, n, &b));
+    ASSERT_EQ(a, b);
+    uint8_t rev[24];
+    for (uint32_t i = 0; i < n; ++i) rev[i] = run[n - 1 - i] == '{' ? '}' : run[n - 1 - i] == '}' ? '{' : 'x';
+    a = 99, b = 99;
+    const int32_t r = n ? StrFindPairRev('{', '}', run + n - 1, n, &a) : -1;
+    const int32_t q = PlainFindPair('{', '}', rev, n, &b);
+    ASSERT_EQ(r, q);
+    if (n) {
+      ASSERT_EQ(a, b);
+    }
+  }
+}
+
+TEST(Str, GroupSearchOverALongRunOfOpeningCharactersIsQuick) {
+  std::string run(1 << 20, '{');
+  run += "}";
+  int32_t len = 0;
+  EXPECT_EQ(StrFindPair('{', '}', run.data(), static_cast<uint32_t>(run.size()), &len), (1 << 20) - 1);
+  EXPECT_EQ(len, 2);
+}
+
 }  // namespace
