@@ -5,18 +5,11 @@
 #   QEL=/path/to/qel bench/conv_bench.sh
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/bench/out/conv"
-mkdir -p "$out"
-if [[ -z "${QEL:-}" ]]; then
-  cmake -S "$root" -B "$root/bench/out/build" -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >/dev/null
-  cmake --build "$root/bench/out/build" -j8 --target qel >/dev/null
-  QEL="$root/bench/out/build/qel"
-fi
+source "$(dirname "$0")/lib.sh"
+bench_setup conv
 runs=${RUNS:-10}
 mib=${MIB:-64}
 
-cd "$out"
 head -c $((mib << 20)) /dev/urandom > in.bin
 "$QEL" -b -str in.bin q.txt >/dev/null
 xxd -p in.bin x.txt

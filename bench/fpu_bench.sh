@@ -7,17 +7,10 @@
 #   QEL=/path/to/qel RUNS=11 N=50000000 bench/fpu_bench.sh
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/bench/out/fpu"
-mkdir -p "$out"
-if [[ -z "${QEL:-}" ]]; then
-  cmake -S "$root" -B "$root/bench/out/build" -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >/dev/null
-  cmake --build "$root/bench/out/build" -j8 --target qel >/dev/null
-  QEL="$root/bench/out/build/qel"
-fi
+source "$(dirname "$0")/lib.sh"
+bench_setup fpu
 runs=${RUNS:-11}
 n=${N:-50000000}
-cd "$out"
 
 # acc = pi and the counter as a double below the loop; the loop tests a copy of the counter
 # (loaded from its own stack address) with ".?:" and jumps back 18 bytes from its "$>" 01. The

@@ -7,17 +7,10 @@
 #   QEL=/path/to/qel RUNS=11 N=20000000 bench/sys_bench.sh
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/bench/out/sys"
-mkdir -p "$out"
-if [[ -z "${QEL:-}" ]]; then
-  cmake -S "$root" -B "$root/bench/out/build" -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >/dev/null
-  cmake --build "$root/bench/out/build" -j8 --target qel >/dev/null
-  QEL="$root/bench/out/build/qel"
-fi
+source "$(dirname "$0")/lib.sh"
+bench_setup sys
 runs=${RUNS:-11}
 n=${N:-20000000}
-cd "$out"
 
 # The counting loop of bench/vp_bench.sh with three more instructions: the call (or "X4" 07),
 # "-" 07 to make its 7 a 0, and "+" 00 to fold that into the counter. The program stops on

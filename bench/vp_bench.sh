@@ -7,18 +7,11 @@
 #   QEL=/path/to/qel RUNS=11 N=100000000 MIB=50 bench/vp_bench.sh
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/bench/out/vp"
-mkdir -p "$out"
-if [[ -z "${QEL:-}" ]]; then
-  cmake -S "$root" -B "$root/bench/out/build" -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >/dev/null
-  cmake --build "$root/bench/out/build" -j8 --target qel >/dev/null
-  QEL="$root/bench/out/build/qel"
-fi
+source "$(dirname "$0")/lib.sh"
+bench_setup vp
 runs=${RUNS:-11}
 n=${N:-100000000}
 mib=${MIB:-50}
-cd "$out"
 
 # The loop: counter on the stack; "-" 01, copy it with "$>" 02, "+" 04, "#@" 04, the target
 # from "$>" 01 and "-" 08, then "?@" 00. The counter is built from four bytes; the program
