@@ -14,13 +14,6 @@ median_ms() {
   printf '%s\n' "${t[@]}" | sort -n | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.2f\n", m/1000}'
 }
 
-qel_binary() {
-  local root
-  root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-  if [ -n "$QEL" ]; then echo "$QEL"; return; fi
-  if [ ! -x "$root/build-bench/qel" ]; then
-    cmake -S "$root" -B "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF > /dev/null
-    cmake --build "$root/build-bench" -j8 --target qel > /dev/null
-  fi
-  echo "$root/build-bench/qel"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+qel_binary() { bench_qel; }
