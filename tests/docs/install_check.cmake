@@ -9,7 +9,7 @@ endif()
 
 set(qel "${PREFIX}/bin/qel")
 set(page "${PREFIX}/share/man/man1/qel.1")
-foreach(f "${qel}" "${page}")
+foreach(f "${qel}" "${page}" "${PREFIX}/share/doc/qel/language.md" "${PREFIX}/share/doc/qel/vp.md")
   if(NOT EXISTS "${f}")
     message(FATAL_ERROR "not installed: ${f}")
   endif()
