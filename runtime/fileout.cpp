@@ -134,6 +134,7 @@ int32_t FileOutCreate(uint8_t stop, const char* name, uint32_t length) {
   }
   if (!TempName(slot->target, slot->temp)) return Direct(stop, path);
 
+  SigStopOnStop(Drop);  // before the first temporary exists, or a stop could leave it behind
   SigStopHold();
   const int fd = mkostemp(slot->temp, O_CLOEXEC);
   if (fd >= 0) {
@@ -146,7 +147,6 @@ int32_t FileOutCreate(uint8_t stop, const char* name, uint32_t length) {
   }
   SigStopRelease();
   if (fd < 0) return Direct(stop, path);  // a folder that takes no new names
-  SigStopOnStop(Drop);
   return 0;
 }
 

@@ -231,11 +231,13 @@ TEST_F(Stop, ConversionsLeaveTheirOutputOldOrComplete) {
       if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         EXPECT_TRUE(got == j.complete) << "finished, but the output is not complete";
       } else {
-        // Killed before its handlers were in place, or stopped by them: nothing was touched.
+        // Killed before its handlers were in place, or stopped by them: before the output was
+        // put in place or after.
         if (WIFEXITED(status)) {
           EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
         }
-        EXPECT_TRUE(got == "old") << "stopped, but the output is " << got.size() << " bytes";
+        EXPECT_TRUE(got == "old" || got == j.complete)
+            << "stopped, and the output is " << got.size() << " bytes";
       }
       EXPECT_EQ(Names(), (std::vector<std::string>{"full.lst", "in.bin", j.out}));
     }
