@@ -100,6 +100,17 @@ void OpenInput(EvalState& e) {
   e.InputHandle = FileOpen(1, reinterpret_cast<const char*>(e.InputName), e.InputNameLen, 1);
 }
 
+// A level whose output is its own input file would empty that file before the level has read
+// it, or cut it short when the level ends early: such a level does not start.
+void RefuseSameFile(const EvalState& e) {
+  auto console = [](const uint8_t* n, uint32_t len) { return len == 1 && n[0] == '.'; };
+  if (!e.InputNameLen || !e.OutputNameLen || console(e.InputName, e.InputNameLen) ||
+      console(e.OutputName, e.OutputNameLen))
+    return;
+  FileDistinct(1, reinterpret_cast<const char*>(e.InputName), e.InputNameLen,
+               reinterpret_cast<const char*>(e.OutputName), e.OutputNameLen);
+}
+
 }  // namespace
 
 void EvalInit(uint32_t memSize) {
@@ -140,6 +151,7 @@ int32_t DoEval(const char* in, uint32_t inLen, const char* out, uint32_t outLen,
     std::memcpy(e.OutputName, out, outLen);
     e.OutputNameLen = outLen;
   }
+  RefuseSameFile(e);
   EvalLoop();
   EvalDone();
   return 0;
@@ -214,10 +226,10 @@ void EvalWrite() {
   if (e.OutputNameLen == 1 && name[0] == '.') {
     ConPutBuf(EvBuf(), e.TextEnd);
   } else if (e.OutputNameLen != 0) {
-    FileCreate(1, name, e.OutputNameLen);
-    const int32_t h = FileOpen(1, name, e.OutputNameLen, 2);
+    FileOutCreate(1, name, e.OutputNameLen);
+    const int32_t h = FileOutOpen(1, name, e.OutputNameLen);
     FileWrite(1, h, EvBuf(), e.TextEnd);
-    FileClose(h);
+    FileOutClose(1, h);
   }
 }
 
@@ -246,6 +258,7 @@ void BreakCmd(const char* in, int32_t inLen, const char* out, int32_t outLen, co
   }
   e.OutputNameLen = 0;
   if (!outName.empty()) SetName(e.OutputName, &e.OutputNameLen, outName);
+  RefuseSameFile(e);
   if (!initial.empty()) {
     if (initial.size() > static_cast<uint64_t>(e.Size) - e.StoreBytes)
       MsgError("BreakCmd : Not enough memory", -5);

@@ -185,6 +185,27 @@ int32_t FileRename(uint8_t stop, const char* oldName, uint32_t oldLength, const 
   return 0;
 }
 
+// Outputs in memory are complete at once: nothing here can stop a run half-way.
+int32_t FileOutCreate(uint8_t stop, const char* name, uint32_t length) {
+  return FileCreate(stop, name, length);
+}
+
+int32_t FileOutOpen(uint8_t stop, const char* name, uint32_t length) {
+  return FileOpen(stop, name, length, 2);
+}
+
+int32_t FileOutClose(uint8_t, int32_t handle) { return FileClose(handle); }
+
+void FileOutEnd() {}
+
+int32_t FileDistinct(uint8_t stop, const char* in, uint32_t inLen, const char* out,
+                     uint32_t outLen) {
+  if (!in || !out || inLen >= 256 || outLen >= 256) return 0;
+  const std::string a = Path(in, inLen), b = Path(out, outLen);
+  if (a != b || !files.count(a)) return 0;
+  return Fail(stop, "FileCreate : Output is the input file", 1);
+}
+
 uint32_t FileLength(int32_t handle) {
   Open* o = Handle(handle);
   if (!o) MsgError("FileSeek : Set file position", -6);

@@ -1,5 +1,9 @@
 // Fuzzes the integer text layer and the converters: NumIn, StrFormat over a fixed area of random
-// slots, StrScan, DoBinConv and DoStrConv, each fast path against its plain form.
+// slots, StrScan, DoBinConv and DoStrConv, each fast path against its plain form, and the
+// streaming -bin reader against the whole-text one.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -81,6 +85,25 @@ void FuzzScan(const uint8_t* d, size_t n) {
   Check(r >= -1 && r <= static_cast<int32_t>(std::strlen(format.data())));
 }
 
+// The -bin reader over files, a small window at a time, against the whole text read at once.
+void FuzzBinStream(const uint8_t* t, uint32_t len, uint32_t base, uint32_t width,
+                   uint32_t window, int64_t whole, const uint8_t* bytes) {
+  const int in = memfd_create("text", 0), out = memfd_create("bytes", 0);
+  Check(in >= 0 && out >= 0);
+  Check(write(in, t, len) == static_cast<ssize_t>(len));
+  lseek(in, 0, SEEK_SET);
+  std::vector<uint8_t> buf(DoBinStreamBytes(window));
+  const int32_t r = DoBinStream(in, len, out, base, width, buf.data(), window);
+  Check(r == (whole < 0 ? -1 : 0));
+  if (r == 0) {
+    std::vector<uint8_t> got(static_cast<size_t>(whole) + 1);
+    Check(pread(out, got.data(), got.size(), 0) == whole);
+    Check(whole == 0 || std::memcmp(got.data(), bytes, static_cast<size_t>(whole)) == 0);
+  }
+  close(in);
+  close(out);
+}
+
 void FuzzBin(const uint8_t* d, size_t n) {
   if (n < 2) return;
   const uint32_t base = (d[0] & 3) == 0 ? 2 : (d[0] & 3) == 1 ? 10 : (d[0] & 3) == 2 ? 16 : d[0];
@@ -97,6 +120,7 @@ void FuzzBin(const uint8_t* d, size_t n) {
   Check(size >= 0 && size <= cap ? rf == size : rf == -1);
   if (rf > 0) Check(std::memcmp(fast.data(), plain.data(), static_cast<size_t>(rf)) == 0);
   (void)NumIn(t, len, base);
+  if (cap == len) FuzzBinStream(t, len, base, width, 16 + d[1] % 48, rp, plain.data());
 }
 
 void FuzzStr(const uint8_t* d, size_t n) {

@@ -40,7 +40,7 @@ char FileNameConv(char* buffer, const char* name, uint32_t length) {
   return '/';
 }
 
-int32_t FileCreate(uint8_t stop, const char* name, uint32_t length) {
+int32_t FileMakeDirs(uint8_t stop, const char* name, uint32_t length) {
   const char sep = FileNameConv(pathA, name, length);
   char* p = pathA;
   uint32_t n = length;
@@ -67,9 +67,15 @@ int32_t FileCreate(uint8_t stop, const char* name, uint32_t length) {
     p += at + 1;
     n -= static_cast<uint32_t>(at) + 1;
   }
-  if (IsDrive(pathA, length)) return 0;
-  if (length > 0 && IsSep(pathA[length - 1])) return 0;
-  const int fd = open(pathA, O_CREAT | O_TRUNC | O_WRONLY, 0666);
+  if (IsDrive(pathA, length)) return 2;
+  if (length > 0 && IsSep(pathA[length - 1])) return 2;
+  return 0;
+}
+
+int32_t FileCreate(uint8_t stop, const char* name, uint32_t length) {
+  const int32_t dirs = FileMakeDirs(stop, name, length);
+  if (dirs) return dirs == 2 ? 0 : 1;
+  const int fd = open(pathA, O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(stop, "FileCreate : Create file", 1);
   close(fd);
   return 0;
@@ -99,6 +105,13 @@ int32_t FileOpen(uint8_t stop, const char* name, uint32_t length, int32_t mode) 
   FileNameConv(pathA, name, length);
   const int fd = open(pathA, flags | O_CLOEXEC);
   if (fd < 0) return Fail(stop, msg, -1);
+  // A directory opens here but can never be read as a file; its size would read as 2^63 - 1
+  // and send the caller after a block of memory it cannot have. Say what reading would say.
+  struct stat st;
+  if (mode == 1 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    return Fail(stop, "FileRead : Read file", -1);
+  }
   return fd;
 }
 

@@ -3,6 +3,7 @@
 #include "runtime/con.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
+#include "runtime/timer.h"
 #include "text/str.h"
 
 void LibMain(int argc, char** argv) {
@@ -15,6 +16,8 @@ void LibMain(int argc, char** argv) {
       break;
     }
   }
+  // Stopped by a signal, a run leaves what it wrote to the console and no half-written file.
+  SigStopOpen();
   ConOpen();
   MsgExit(AppMain(argc, argv));
 }

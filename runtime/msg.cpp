@@ -4,6 +4,7 @@
 
 #include "display/disp.h"
 #include "runtime/con.h"
+#include "runtime/file.h"
 #include "runtime/kbd.h"
 #include "runtime/libmain.h"
 
@@ -52,6 +53,7 @@ void MsgExit(int32_t code) {
     ConPutStr("\n\n");
   }
   ConClose();
+  FileOutEnd();
   ConFlush();
   std::exit(static_cast<int>(static_cast<uint32_t>(code) & 0xFFFF));
 }

@@ -3,6 +3,7 @@
 #include "runtime/timer.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -132,6 +133,60 @@ void SigOpen() {
   sigaction(SIGFPE, &sa, nullptr);
   sigaction(SIGSEGV, &sa, nullptr);
   sigaction(SIGILL, &sa, nullptr);
+}
+
+namespace {
+
+void (*onStop[4])();
+volatile sig_atomic_t onStopCount = 0;
+int holdDepth = 0;
+sigset_t heldOld;
+
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+void OnStop(int sig) {
+  for (sig_atomic_t i = 0; i < onStopCount; ++i) onStop[i]();
+  _exit(128 + sig);
+}
+
+}  // namespace
+
+void SigStopOpen() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStop;
+  sa.sa_mask = StopSet();  // a second Ctrl+C must not cut the first one's work short
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+void SigStopOnStop(void (*fn)()) {
+  for (sig_atomic_t i = 0; i < onStopCount; ++i)
+    if (onStop[i] == fn) return;
+  if (onStopCount < 4) {
+    onStop[onStopCount] = fn;
+    onStopCount = onStopCount + 1;
+  }
+}
+
+void SigStopHold() {
+  if (holdDepth++ == 0) {
+    const sigset_t set = StopSet();
+    sigprocmask(SIG_BLOCK, &set, &heldOld);
+  }
+}
+
+void SigStopRelease() {
+  if (holdDepth > 0 && --holdDepth == 0) sigprocmask(SIG_SETMASK, &heldOld, nullptr);
 }
 
 void MouseOpen() {}

@@ -21,5 +21,12 @@ TimeRec TimeFromEpochMs(int64_t ms);         // local calendar time of a host ti
 int64_t TimeOffsetMs();                       // what TimeSet moved the clock by
 
 void SigOpen();
+// SIGINT, SIGTERM and SIGHUP end the program with status 128 + the signal's number, after the
+// routines registered with SigStopOnStop have run (they must be async-signal-safe). A signal
+// that was ignored at start stays ignored. Hold and Release nest: while held, a stop waits.
+void SigStopOpen();
+void SigStopOnStop(void (*fn)());
+void SigStopHold();
+void SigStopRelease();
 void MouseOpen();
 void MouseRead(uint8_t* buttons, int16_t* x, int16_t* y);

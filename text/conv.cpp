@@ -2,8 +2,7 @@
 // (DoBinConv) and the -str and -bin modes around them.
 #include "text/conv.h"
 
-#include <sys/mman.h>
-
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -271,19 +270,94 @@ int64_t BinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uin
   return s;
 }
 
-// Lets the kernel back a large block that is streamed through once with huge pages, which
-// cuts the page faults of filling it by a large factor.
 // Input bytes that one pass of the listing loop converts (rounded down to whole lines).
 constexpr uint64_t kStrWindow = 1 << 20;
 
-void StreamHint(void* p, uint64_t n) {
-#ifdef MADV_HUGEPAGE
-  constexpr uintptr_t kPage = 4096;
-  if (!p || n < (uint64_t{8} << 20)) return;
-  const uintptr_t a = (reinterpret_cast<uintptr_t>(p) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t b = (reinterpret_cast<uintptr_t>(p) + n) & ~(kPage - 1);
-  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_HUGEPAGE);
-#endif
+// Bytes of text that -bin reads at a time: a few windows fit in the caches, and a number that
+// does not fit in one is still read, across windows.
+constexpr uint32_t kBinWindow = 1 << 20;
+
+// A number item too long for a window, read a window at a time as NumIn reads it whole: the
+// digit readers fold the digits left to right, so a piece continues the value of the pieces
+// before it.
+struct LongNumber {
+  int32_t width;
+  bool negative;
+  uint32_t base;  // of the digits, after any prefix
+  uint32_t value;
+
+  // text[0..n) starts the item and holds no separator; n is at least kMinBinWindow.
+  void Start(const uint8_t* text, uint32_t n, uint32_t defaultBase, uint32_t defaultWidth,
+             uint32_t& used) {
+    uint32_t i = 0;
+    width = static_cast<int32_t>(defaultWidth);
+    if (text[1] == ':') {
+      width = int32_t{text[0]} - '0';
+      i = 2;
+    }
+    negative = false;
+    if (text[i] == '+' || text[i] == '-') negative = text[i++] == '-';
+    base = defaultBase;
+    if (text[i] == '0') {
+      switch (text[i + 1]) {
+        case 'b': base = 2; i += 2; break;
+        case 'd': base = 10; i += 2; break;
+        case 'h': case 'x': base = 16; i += 2; break;
+        default: break;
+      }
+    }
+    value = 0;
+    used = i;
+  }
+
+  void Digits(const uint8_t* d, uint32_t k) {
+    switch (base) {
+      case 2: value = (k >= 32 ? 0 : value << k) | NumBinIn(d, k); break;
+      case 16: value = (k >= 8 ? 0 : value << (4 * k)) | NumHexIn(d, k); break;
+      case 10: {
+        uint32_t scale = 1;
+        for (uint32_t j = 0; j < k && scale; ++j) scale *= 10;
+        value = value * scale + NumDecIn(d, k);
+        break;
+      }
+      default: value = 0;  // NumIn reads nothing in a base it does not know
+    }
+  }
+
+  uint32_t Value() const { return negative ? 0u - value : value; }
+};
+
+uint32_t LastSep(const uint8_t* t, uint32_t n) {
+  while (n && !Sep(t[n - 1])) --n;
+  return n;
+}
+
+// The end of the last whole item in t[0..n), none of it inside a string: an item that runs to
+// the end may go on in the next window. `open` tells whether a string is left open at the end,
+// in which case everything before the string is whole and the result is where it starts.
+uint32_t WholeItems(const uint8_t* t, uint32_t n, bool& open) {
+  open = false;
+  if (!std::memchr(t, '"', n)) return LastSep(t, n);
+  uint32_t i = 0, whole = 0;
+  while (i < n) {
+    if (Sep(t[i])) {
+      whole = ++i;
+      continue;
+    }
+    if (t[i] == '"') {
+      const void* q = std::memchr(t + i + 1, '"', n - i - 1);
+      if (!q) {
+        open = true;
+        return i;
+      }
+      whole = i = static_cast<uint32_t>(static_cast<const uint8_t*>(q) - t) + 1;
+      continue;
+    }
+    while (i < n && !Sep(t[i])) ++i;
+    if (i == n) break;
+    whole = i;
+  }
+  return whole;
 }
 
 }  // namespace
@@ -352,12 +426,98 @@ int64_t DoBinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, u
   return BinConv(text, n, out, cap, base, width, true);
 }
 
+uint32_t DoBinStreamBytes(uint32_t window) { return 3 * window + 8; }
+
+int32_t DoBinStream(int32_t in, uint32_t n, int32_t out, uint32_t base, uint32_t width,
+                    uint8_t* buf, uint32_t window) {
+  uint8_t* const text = buf;
+  uint8_t* const bytes = buf + window;  // room for 2 * window + 8: no item gives more
+  const uint64_t cap = n;
+  uint64_t s = 0, rest = n;
+  uint32_t have = 0;  // text carried over from the window before
+  bool inString = false;
+  auto fill = [&]() {
+    const uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(window - have, rest));
+    if (k && FileRead(0, in, text + have, k) != static_cast<int32_t>(k)) return false;
+    have += k;
+    rest -= k;
+    return true;
+  };
+  auto put = [&](uint32_t count) { FileWrite(1, out, bytes, count); };
+  while (have || rest) {
+    if (!fill()) return -2;
+    const bool last = rest == 0;
+    uint32_t i = 0, made = 0;
+    if (inString) {
+      const void* q = std::memchr(text, '"', have);
+      const uint32_t len = q ? static_cast<uint32_t>(static_cast<const uint8_t*>(q) - text) : have;
+      if (s + len > cap) return -1;
+      std::memcpy(bytes, text, len);
+      s += len;
+      made = len;
+      i = len + (q ? 1 : 0);
+      inString = !q;
+    }
+    bool open = false;
+    uint32_t whole = last ? have : i + WholeItems(text + i, have - i, open);
+    if (whole == i && !open && !last && i == 0) {
+      // One number fills the window: read it on, window by window, to its end.
+      LongNumber num;
+      uint32_t at = 0;
+      num.Start(text, have, base, width, at);
+      for (;;) {
+        uint32_t end = at;
+        while (end < have && !Sep(text[end])) ++end;
+        num.Digits(text + at, end - at);
+        if (end < have || rest == 0) {
+          std::memmove(text, text + end, have - end);
+          have -= end;
+          break;
+        }
+        have = 0;
+        at = 0;
+        if (!fill()) return -2;
+      }
+      const int32_t w = num.width;
+      if (w != 1 && w != 2 && w != 4) return -1;
+      s += static_cast<uint32_t>(w);
+      if (s > cap) return -1;
+      uint32_t v = num.Value();
+      for (int32_t k = 0; k < w; ++k, v >>= 8) bytes[k] = static_cast<uint8_t>(v);
+      put(static_cast<uint32_t>(w));
+      continue;
+    }
+    if (whole > i) {
+      const int64_t r = BinConv(text + i, whole - i, bytes + made, static_cast<uint32_t>(cap - s),
+                                base, width, true);
+      if (r < 0) return -1;
+      s += static_cast<uint64_t>(r);
+      made += static_cast<uint32_t>(r);
+    }
+    uint32_t keep = whole;
+    if (open) {
+      const uint32_t len = have - whole - 1;
+      if (s + len > cap) return -1;
+      std::memcpy(bytes + made, text + whole + 1, len);
+      s += len;
+      made += len;
+      inString = true;
+      keep = have;
+    }
+    if (made) put(made);
+    std::memmove(text, text + keep, have - keep);
+    have -= keep;
+  }
+  return 0;
+}
+
 int32_t DoStr(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
               uint8_t width, uint16_t flags, uint32_t columns) {
   if (!in || !out) MsgError("DoStr : Missing file name(s)", -2);
-  FileCreate(1, out, outLen);
+  FileDistinct(1, in, inLen, out, outLen);
+  FileOutCreate(1, out, outLen);
   const int32_t hin = FileOpen(1, in, inLen, 1);
-  const int32_t hout = FileOpen(1, out, outLen, 2);
+  const int32_t hout = FileOutOpen(1, out, outLen);
   const uint32_t n = FileLength(hin);
   const int64_t size = DoStrSize(n, base, width, flags, columns, nullptr, nullptr);
   if (size < 0) MsgError("DoStr : Invalid parameter(s)", -2);
@@ -380,30 +540,32 @@ int32_t DoStr(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
     FileWrite(1, hout, buf + n, static_cast<uint32_t>(s));
     if (n == 0) break;
   }
-  FileClose(hout);
+  FileOutClose(1, hout);
   FileClose(hin);
   MemFree(buf);
   return 0;
 }
 
+// A failed conversion leaves the output empty, as when the whole text was converted before
+// anything was written.
 int32_t DoBin(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
               uint8_t width) {
   if (!in || !out) MsgError("DoBin : Missing file name(s)", -2);
-  FileCreate(1, out, outLen);
+  FileDistinct(1, in, inLen, out, outLen);
+  FileOutCreate(1, out, outLen);
   const int32_t hin = FileOpen(1, in, inLen, 1);
-  const int32_t hout = FileOpen(1, out, outLen, 2);
+  const int32_t hout = FileOutOpen(1, out, outLen);
   const uint32_t n = FileLength(hin);
-  uint8_t* text = static_cast<uint8_t*>(MemGet(1, n));
-  uint8_t* bytes = static_cast<uint8_t*>(MemGet(1, n));
-  StreamHint(text, n);
-  StreamHint(bytes, n);
-  FileRead(1, hin, text, n);
-  const int64_t s = DoBinConv(text, n, bytes, n, base, width);
-  if (s < 0) MsgError("DoBin : Cannot convert", -1);
-  FileWrite(1, hout, bytes, static_cast<uint32_t>(s));
-  FileClose(hout);
+  // A text of 4 GiB or more has no 32-bit size: refused as the block for it would be.
+  if (n == UINT32_MAX) MsgError("MemGet : Not enough memory", -5);
+  uint8_t* buf = static_cast<uint8_t*>(MemGet(1, DoBinStreamBytes(kBinWindow)));
+  const int32_t r = DoBinStream(hin, n, hout, base, width, buf, kBinWindow);
+  if (r < 0) {
+    FileSize(1, hout, 0);
+    MsgError(r == -1 ? "DoBin : Cannot convert" : "FileRead : Read file", r == -1 ? -1 : -6);
+  }
+  FileOutClose(1, hout);
   FileClose(hin);
-  MemFree(bytes);
-  MemFree(text);
+  MemFree(buf);
   return 0;
 }

@@ -20,6 +20,15 @@ int64_t DoStrConv(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t cap, uin
 int64_t DoBinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uint32_t base,
                   uint32_t width);
 
+// -bin over open files: reads n bytes of text from `in` a window at a time and writes to `out`
+// the bytes that DoBinConv gives for the whole text with capacity n, as each window is done.
+// Windows end after whole items; a string or a number longer than a window goes on across
+// windows. buf holds DoBinStreamBytes(window) bytes and is all the memory used; window is 16
+// or more. 0 on success, -1 where DoBinConv fails, -2 when the text cannot be read.
+int32_t DoBinStream(int32_t in, uint32_t n, int32_t out, uint32_t base, uint32_t width,
+                    uint8_t* buf, uint32_t window);
+uint32_t DoBinStreamBytes(uint32_t window);
+
 // The same conversions step by step, without the table-driven and vector fast paths: the
 // reference that the fast paths must match byte for byte.
 int64_t DoStrConvPlain(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t cap, uint32_t base,

@@ -15,9 +15,10 @@ int32_t DoAsm(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
   if (!in || !out) MsgError("DoAsm : Missing file name(s)", -2);
   const uint32_t piece = memSize - memSize % 9;
   uint8_t* buf = static_cast<uint8_t*>(MemGet(1, piece));
-  FileCreate(1, out, outLen);
+  FileDistinct(1, in, inLen, out, outLen);
+  FileOutCreate(1, out, outLen);
   const int32_t text = FileOpen(1, in, inLen, 1);
-  const int32_t prog = FileOpen(1, out, outLen, 2);
+  const int32_t prog = FileOutOpen(1, out, outLen);
   uint32_t rest = FileLength(text), total = 0;
   while (piece && rest > 0) {
     const uint32_t k = rest < piece ? rest : piece;
@@ -33,7 +34,7 @@ int32_t DoAsm(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
     total += static_cast<uint32_t>(n);
     FileWrite(1, prog, buf, 2 * static_cast<uint32_t>(n));
   }
-  FileClose(prog);
+  FileOutClose(1, prog);
   FileClose(text);
   MemFree(buf);
   return 0;
@@ -44,9 +45,10 @@ int32_t DoDis(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
   const uint32_t words = memSize / 11;
   uint8_t* buf = static_cast<uint8_t*>(MemGet(1, 11 * words));
   uint8_t* lines = buf + 2 * words;
-  FileCreate(1, out, outLen);
+  FileDistinct(1, in, inLen, out, outLen);
+  FileOutCreate(1, out, outLen);
   const int32_t prog = FileOpen(1, in, inLen, 1);
-  const int32_t text = FileOpen(1, out, outLen, 2);
+  const int32_t text = FileOutOpen(1, out, outLen);
   uint32_t rest = FileLength(prog), total = 0;
   while (words && rest > 0) {
     const uint32_t k = rest < 2 * words ? rest : 2 * words;
@@ -63,7 +65,7 @@ int32_t DoDis(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
     total += static_cast<uint32_t>(n);
     FileWrite(1, text, lines, 9 * static_cast<uint32_t>(n));
   }
-  FileClose(text);
+  FileOutClose(1, text);
   FileClose(prog);
   MemFree(buf);
   return 0;

@@ -159,10 +159,10 @@ int32_t CmdSave() {
   }
   // A newest bound older than the oldest one leaves no record inside both: the file is empty.
   if (begin > end) end = begin;
-  FileCreate(1, ParName(1), ParLen(1));
-  const int32_t h = FileOpen(1, ParName(1), ParLen(1), 2);
+  FileOutCreate(1, ParName(1), ParLen(1));
+  const int32_t h = FileOutOpen(1, ParName(1), ParLen(1));
   FileWrite(1, h, begin, static_cast<uint32_t>(end - begin));
-  FileClose(h);
+  FileOutClose(1, h);
   CmdNext();
   return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,137 @@ TEST_F(File, NamesOf256BytesOrMoreAlwaysEndTheProgram) {
   EXPECT_EQ(Create(ok), 0);
   const std::string longName(256, 'n');
   EXPECT_FRAMED_EXIT(Create(longName), 250, "FileNameConv : Too long file path");
+}
+
+TEST_F(File, DirectoriesFailAsReadsDo) {
+  fs::create_directory("adir");
+  EXPECT_EQ(Open("adir", 1), -1);
+  EXPECT_FRAMED_EXIT(Open("adir", 1, 1), 250, "FileRead : Read file");
+  EXPECT_EQ(Open("adir", 3), -1);
+}
+
+std::string Slurp(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+size_t Entries(const char* dir = ".") {
+  return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {}));
+}
+
+// What FileOutCreate, FileOutOpen, FileWrite and FileOutClose leave, step by step.
+class Out : public File {
+ protected:
+  static int32_t Begin(const std::string& n, uint8_t stop = 0) {
+    if (FileOutCreate(stop, n.data(), static_cast<uint32_t>(n.size()))) return -1;
+    return FileOutOpen(stop, n.data(), static_cast<uint32_t>(n.size()));
+  }
+  static void Put(int32_t h, const std::string& text) {
+    FileWrite(1, h, text.data(), static_cast<uint32_t>(text.size()));
+  }
+};
+
+TEST_F(Out, AnOutputReplacesTheFileOnlyWhenClosed) {
+  { std::ofstream("f") << "old text"; }
+  chmod("f", 0640);
+  const int32_t h = Begin("f");
+  ASSERT_GE(h, 0);
+  Put(h, "new");
+  EXPECT_EQ(Slurp("f"), "old text");
+  EXPECT_EQ(Entries(), 2u);  // the file and the one being written beside it
+  EXPECT_EQ(FileOutClose(1, h), 0);
+  EXPECT_EQ(Slurp("f"), "new");
+  EXPECT_EQ(Entries(), 1u);
+  EXPECT_EQ(fs::status("f").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(Out, NewFilesAndFoldersAppearWhenClosed) {
+  const int32_t h = Begin("a/b/new.txt");
+  ASSERT_GE(h, 0);
+  EXPECT_TRUE(fs::is_directory("a/b"));  // folders are made at once, as FileCreate makes them
+  EXPECT_FALSE(fs::exists("a/b/new.txt"));
+  Put(h, "x");
+  FileOutClose(1, h);
+  EXPECT_EQ(Slurp("a/b/new.txt"), "x");
+  EXPECT_EQ(Entries("a/b"), 1u);
+}
+
+// A link leads the output to its file; a file with a second name is written in place, so that
+// both names keep seeing one file.
+TEST_F(Out, LinksKeepPointingAtTheOutput) {
+  { std::ofstream("target") << "old"; }
+  fs::create_symlink("target", "sym");
+  int32_t h = Begin("sym");
+  Put(h, "via link");
+  FileOutClose(1, h);
+  EXPECT_TRUE(fs::is_symlink("sym"));
+  EXPECT_EQ(Slurp("target"), "via link");
+
+  fs::create_hard_link("target", "second");
+  h = Begin("second");
+  Put(h, "both");
+  FileOutClose(1, h);
+  EXPECT_EQ(Slurp("target"), "both");
+  EXPECT_EQ(fs::hard_link_count("target"), 2u);
+}
+
+TEST_F(Out, DevicesAreWrittenInPlace) {
+  const int32_t h = Begin("/dev/null");
+  ASSERT_GE(h, 0);
+  Put(h, "gone");
+  EXPECT_EQ(FileOutClose(1, h), 0);
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// At the end of the program an output still open stands as far as it was written, as it would
+// had it been written in place; one never opened is empty.
+TEST_F(Out, TheEndPutsOpenOutputsInPlace) {
+  { std::ofstream("f") << "old"; }
+  { std::ofstream("g") << "old"; }
+  const int32_t h = Begin("f");
+  Put(h, "half");
+  const std::string g = "g";
+  FileOutCreate(1, g.data(), 1);
+  FileOutEnd();
+  EXPECT_EQ(Slurp("f"), "half");
+  EXPECT_EQ(Slurp("g"), "");
+  EXPECT_EQ(Entries(), 2u);
+}
+
+TEST_F(Out, FailuresReportAsFileCreateDoes) {
+  fs::create_directory("adir");
+  EXPECT_EQ(Begin("adir"), -1);
+  EXPECT_FRAMED_EXIT(Begin("adir", 1), 250, "FileCreate : Create file");
+  { std::ofstream("ro") << "keep"; }
+  chmod("ro", 0444);
+  if (geteuid() != 0) {  // root writes anyway
+    EXPECT_FRAMED_EXIT(Begin("ro", 1), 250, "FileCreate : Create file");
+    EXPECT_EQ(Slurp("ro"), "keep");
+  }
+  EXPECT_EQ(Entries(), 2u);
+}
+
+TEST_F(File, DistinctComparesFilesNotNames) {
+  fs::create_directory("d");
+  { std::ofstream("f") << "x"; }
+  { std::ofstream("d/f") << "x"; }
+  fs::create_hard_link("f", "h");
+  auto distinct = [](const std::string& a, const std::string& b) {
+    return FileDistinct(0, a.data(), static_cast<uint32_t>(a.size()), b.data(),
+                        static_cast<uint32_t>(b.size()));
+  };
+  EXPECT_EQ(distinct("f", "f"), 1);
+  EXPECT_EQ(distinct("f", "./d/../f"), 1);
+  EXPECT_EQ(distinct("f", "h"), 1);
+  EXPECT_EQ(distinct("d/f", "d\\f"), 1);
+  EXPECT_EQ(distinct("f", "d/f"), 0);
+  EXPECT_EQ(distinct("f", "missing"), 0);
+  EXPECT_EQ(distinct("missing", "missing"), 0);
+  EXPECT_EQ(distinct("f", std::string(300, 'f')), 0);  // left for the path check to refuse
+  const std::string f = "f";
+  EXPECT_FRAMED_EXIT(FileDistinct(1, f.data(), 1, f.data(), 1), 250,
+                     "FileCreate : Output is the input file");
 }
 
 }  // namespace

@@ -325,4 +325,126 @@ TEST_F(ConvFiles, ListingsBeyond32BitsEndWithTheMemoryMessage) {
   }
 }
 
+// DoBinStream over files, with a window as small as the reader allows, so that every kind of
+// item meets a seam; "-1" and "-2" for its failures.
+class BinStream : public ConvFiles {
+ protected:
+  std::string Stream(const std::string& text, uint32_t base, uint32_t width, uint32_t window) {
+    Write("t.lst", text);
+    const int in = open(Path("t.lst").c_str(), O_RDONLY);
+    const int out = open(Path("t.bin").c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    std::vector<uint8_t> buf(DoBinStreamBytes(window));
+    const int32_t r = DoBinStream(in, static_cast<uint32_t>(text.size()), out, base, width,
+                                  buf.data(), window);
+    close(in);
+    close(out);
+    return r < 0 ? std::to_string(r) : Read("t.bin");
+  }
+  // Every window from the smallest to a few past the longest repeating piece, and some larger.
+  void ExpectSameAsWhole(const std::string& text, uint32_t base, uint32_t width) {
+    const std::string whole = Binary(text, base, width, static_cast<uint32_t>(text.size()), true);
+    std::vector<uint32_t> windows;
+    for (uint32_t w = 16; w <= 80; ++w) windows.push_back(w);
+    for (uint32_t w : {97u, 256u, 1000u, 4096u}) windows.push_back(w);
+    for (uint32_t w : windows)
+      ASSERT_EQ(Show(Stream(text, base, width, w)), Show(whole))
+          << "window " << w << " base " << base << " width " << width << " text " << Show(text);
+  }
+  static std::string Show(const std::string& s) {
+    std::string r;
+    for (unsigned char c : s) {
+      char b[5];
+      snprintf(b, sizeof b, c >= 32 && c < 127 && c != '\\' ? "%c" : "\\x%02X", c);
+      r += b;
+    }
+    return r;
+  }
+};
+
+TEST_F(BinStream, ListingsReadTheSameAcrossSeams) {
+  std::mt19937 rng(21);
+  const Bytes data = RandomBytes(rng, 300);
+  ExpectSameAsWhole(Listing(data, 16, 1, 0, 16), 16, 1);
+  ExpectSameAsWhole(Listing(data, 10, 2, 3, 5), 10, 2);       // padded, signed, short lines
+  ExpectSameAsWhole(Listing(data, 2, 4, 9, 3), 2, 4);         // long fields with prefixes
+  ExpectSameAsWhole(Listing(data, 16, 1, 0, 7) + "FF", 16, 1);  // no line end at the end
+}
+
+TEST_F(BinStream, ItemsReadTheSameAcrossSeams) {
+  struct Case {
+    const char* name;
+    std::string text;
+    uint32_t base, width;
+  };
+  auto times = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  const Case cases[] = {
+      {"width prefixes", times("4:0x10 1:-1 2:0b11 1:\"q 4:\r\n", 6), 10, 2},
+      {"prefixes and signs", times("-0x7F +0b101 0d99 0h1F -12 +3\r\n", 6), 16, 1},
+      {"invalid digits", times("FG 1Z 0xZZ -0bq2 9: 0d1A \t7\r\n", 6), 16, 2},
+      {"invalid digits in base 2 and 10", times("12 0b21 a9 -x 1:19z ", 8), 2, 1},
+      {"strings with separators", times("\"a b\r\nc\" 12 \"\" \"x\"y 3\"4\" ", 6), 10, 1},
+      {"string left open at the end", times("1 2 ", 12) + "\"open to the end \r\n of the text", 10, 1},
+      {"long hex number", "1 0x" + std::string(300, 'F') + "1 2 " + std::string(90, '7'), 16, 4},
+      {"long decimal number", "-0d" + std::string(200, '9') + " 5 +" + std::string(70, '3'), 10, 4},
+      {"long binary number with a width", "4:" + std::string(150, '1') + "\r\n0b" + std::string(40, '1'), 2, 2},
+      {"long number with quotes inside", "7 " + times("ab\"cd", 30) + " 8", 16, 1},
+      {"long number with a bad width", "1 5:" + std::string(100, '1'), 10, 1},
+      {"bad width after many windows", times("10 ", 60) + "3:5 1", 10, 1},
+      {"too long a result at the end", times("1 ", 60) + "1", 10, 4},
+      {"string longer than the room left", times("1 ", 40) + "\"" + std::string(70, 's'), 10, 1},
+      {"separators only", times(" \r\n", 40), 16, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExpectSameAsWhole(c.text, c.base, c.width);
+  }
+}
+
+// Texts of the characters that matter to the reader, in every arrangement a small window meets.
+TEST_F(BinStream, RandomTextsReadTheSameAsWhole) {
+  std::mt19937 rng(23);
+  const char* pieces[] = {"0", "1", "7", "9", "F", "a", "z", "x", "b", "d", "h", "-", "+", ":",
+                          "1:", "2:", "4:", "3:", "\"", " ", " ", " ", "\r\n", "\n", "\t", "00",
+                          "0x", "0b", "0d", "FF ", "12 "};
+  const uint32_t bases[] = {2, 10, 16}, widths[] = {1, 2, 4};
+  for (int round = 0; round < 300; ++round) {
+    std::string t;
+    const int n = 20 + static_cast<int>(rng() % 300);
+    while (static_cast<int>(t.size()) < n) t += pieces[rng() % std::size(pieces)];
+    const uint32_t base = bases[rng() % 3], width = widths[rng() % 3];
+    const uint32_t window = 16 + rng() % 48;
+    const std::string whole = Binary(t, base, width, static_cast<uint32_t>(t.size()), true);
+    ASSERT_EQ(Show(Stream(t, base, width, window)), Show(whole))
+        << "window " << window << " base " << base << " width " << width << " text " << Show(t);
+  }
+}
+
+// The mode itself: a listing of several windows gives its bytes back, and a failure late in the
+// text leaves the output empty although earlier windows were written out.
+TEST_F(BinStream, ModeWritesEveryWindowAndNothingOnFailure) {
+  std::mt19937 rng(25);
+  const std::string data = S(RandomBytes(rng, (1u << 20) + 77));
+  const std::string listing = Listing(B(data), 16, 1, 0, 16);
+  Write("in.lst", listing);
+  const std::string in = Path("in.lst"), out = Path("out.bin");
+  DoBin(in.c_str(), static_cast<uint32_t>(in.size()), out.c_str(), static_cast<uint32_t>(out.size()), 16, 1);
+  EXPECT_EQ(Read("out.bin"), data);
+
+  Write("bad.lst", listing + "3:5\r\n");
+  const std::string bad = Path("bad.lst");
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        DoBin(bad.c_str(), static_cast<uint32_t>(bad.size()), out.c_str(),
+              static_cast<uint32_t>(out.size()), 16, 1);
+      },
+      ::testing::ExitedWithCode(255), "DoBin : Cannot convert");
+  EXPECT_EQ(Read("out.bin"), "");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 3);  // no temporaries
+}
+
 }  // namespace
