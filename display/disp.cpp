@@ -38,3 +38,19 @@ void DispCurGet(uint32_t* col, uint32_t* row) {
 }
 
 void DispCurSet(uint32_t, uint32_t) {}
+
+// ---- model 0 answers for the drawing library, until the screen's modes and primitives are in.
+
+uint32_t DispGetPixel(uint16_t, uint16_t) { return 0; }
+void DispPutPixel(uint16_t, uint16_t, uint32_t) {}
+
+// Palette entry 64i + 16j + 4k + l has the 6-bit components 18j + 9(i div 2), 18k + 9(i mod 2)
+// and 18l; the attribute map picks 16 of them.
+uint32_t DispAttrRgb(uint8_t attr) {
+  static constexpr uint8_t kMap[16] = {0, 2, 8, 10, 32, 34, 40, 42, 21, 23, 29, 31, 53, 55, 61, 63};
+  const uint32_t n = kMap[attr & 15], i = n >> 6, j = (n >> 4) & 3, k = (n >> 2) & 3, l = n & 3;
+  const uint32_t r = 18 * j + 9 * (i / 2), g = 18 * k + 9 * (i % 2), b = 18 * l;
+  return (4 * r) << 16 | (4 * g) << 8 | 4 * b;
+}
+
+const uint8_t* DispFontData() { return nullptr; }

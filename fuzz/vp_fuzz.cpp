@@ -117,7 +117,7 @@ std::array<VpSysFn, 256> built, invalid, harness;
 // Where each entry finds its arguments: offsets from SP (the last argument at 0) of the d32 and
 // a slots, from the kinds in its row.
 struct Slots {
-  std::vector<uint32_t> counts, addrs;
+  std::vector<uint32_t> counts, addrs, words;  // words: every 4-byte slot but addresses
 };
 std::array<Slots, 256> slots;
 
@@ -132,6 +132,12 @@ uint32_t Tamed() {
   const uint32_t sp = VpReg(kVpSP);
   constexpr uint32_t mask = (N >= 139 && N <= 140) || (N >= 144 && N <= 145) ? 0xFFF : 0xFFFF;
   for (uint32_t o : slots[N].counts) VpSt32(sp + o, VpLd32(sp + o) & mask);
+  // Drawing costs the area it is asked to draw: sizes, coordinates and point counts are cut to
+  // 10 bits, and a polygon to 255 points, since VP pixel routines have it scan every edge on
+  // every row.
+  if constexpr (N >= 177 && N <= 187) {
+    for (uint32_t o : slots[N].words) VpSt32(sp + o, VpLd32(sp + o) & (N == 185 ? 0xFF : 0x3FF));
+  }
   // The program's own block stays the harness's: it is neither resized nor freed.
   if constexpr (N == 5 || N == 6) {
     const uint32_t o = slots[N].addrs.front();
@@ -191,6 +197,7 @@ void Init() {
     for (size_t i = args.size(); i-- > 0;) {
       if (args[i].first == "d32") slots[n].counts.push_back(o);
       if (args[i].first == "a") slots[n].addrs.push_back(o);
+      else if (args[i].first != "f64") slots[n].words.push_back(o);
       o += args[i].second;
     }
   }

@@ -5,6 +5,7 @@
 #include "vp/vp.h"
 
 VpOutcome PendingFlags = {kOutNone, 0, 0};
+bool VpSwitchHold = false;
 
 uint32_t VpOutcomeBits(const VpOutcome& o) {
   uint32_t r = o.a, c = 0, v = 0;
@@ -75,7 +76,7 @@ uint64_t VpPop(uint32_t size) {
 // A count of 0 or an index that is not below the count leaves everything as it is: there is no
 // record to save the current task into, and a scan from there would never come back to it.
 uint32_t VpSwitch() {
-  if (!(VpReg(kVpFL) & FlMultitask)) return 1;
+  if (VpSwitchHold || !(VpReg(kVpFL) & FlMultitask)) return 1;
   const uint32_t env = VpReg(kVpEnv);
   if (env == 0) return 1;
   const uint32_t table = VpLd32(env);

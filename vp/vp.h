@@ -114,6 +114,10 @@ uint32_t VpRunBounded(uint64_t maxSteps);
 // be: multitasking off, no environment or table, a count of 0, an index not below the count, or
 // every task halted.
 uint32_t VpSwitch();
+// While set, VpSwitch switches nothing and returns 1: VP code that a system function calls back
+// (a pixel routine) runs on its caller's own registers, and no other task may take them over in
+// the middle of that call.
+extern bool VpSwitchHold;
 constexpr uint32_t kTaskCount = 0, kTaskIndex = 2, kTaskRecords = 4;
 
 // Prints the "VP State" report of a register block.

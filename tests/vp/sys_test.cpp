@@ -29,8 +29,7 @@ constexpr uint32_t kD = kData;
 
 // The numbers built now, by group.
 bool Built(uint32_t n) {
-  return n <= 6 || (n >= 47 && n <= 59) || (n >= 128 && n <= 163) || (n >= 166 && n <= 176) ||
-         (n >= 188 && n <= 209);
+  return n <= 6 || (n >= 47 && n <= 59) || (n >= 128 && n <= 163) || (n >= 166 && n <= 209);
 }
 bool Filler(uint32_t n) { return (n >= 60 && n <= 127) || n >= 210; }
 
@@ -48,7 +47,7 @@ TEST(SysTable, EveryNumberHasItsRow) {
       EXPECT_EQ(r.pending, nullptr);
       EXPECT_STREQ(r.result, "-1");
     } else {
-      // Display, keyboard driver and tables, mouse, drawing: their places are kept.
+      // Display, keyboard driver and tables, mouse: their places are kept.
       EXPECT_EQ(r.fn, &VpSysInvalid);
       ASSERT_NE(r.pending, nullptr);
       EXPECT_STRNE(r.routine, "");
@@ -56,7 +55,8 @@ TEST(SysTable, EveryNumberHasItsRow) {
   }
   EXPECT_STREQ(VpSysRows[154].result, "f64");
   EXPECT_STREQ(VpSysRows[153].args, "value:f64 output:a fraction:d32 field:d32 flags:w16");
-  EXPECT_STREQ(VpSysRows[184].pending, "drawing");
+  EXPECT_STREQ(VpSysRows[184].routine, "DispXArc ends");
+  EXPECT_STREQ(VpSysRows[183].args, "x:w16 y:w16 rx:w16 ry:w16 colour:d32 pair:a start:w16 end:w16");
 }
 
 std::vector<uint32_t> F64(double v) {
@@ -510,7 +510,8 @@ TEST_F(Sys, NestedTaskRunsStopAtAFixedDepth) {
 TEST_F(Sys, NoArgumentsReachBeyondTheSpace) {
   const std::set<uint32_t> skip = {47, 48, 49, 51, 52, 53, 54, 55, 188,  // files and handles
                                    59, 160, 161, 162, 173, 176,          // waits and input
-                                   203, 206};                            // whole loop, names
+                                   203, 206,                             // whole loop, names
+                                   180};  // a fill that cannot end stops the program
   struct Regime {
     std::vector<uint32_t> addrs, nums;
   };
@@ -521,8 +522,10 @@ TEST_F(Sys, NoArgumentsReachBeyondTheSpace) {
   // The backward routines meet their edge at address 0.
   const std::set<uint32_t> backward = {131, 136, 139, 143, 145};
   const Regime low = {{0, 1, 15, 16}, {0, 16, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF}};
-  // A task block read from junk may loop for ever, which is no fault of the entry.
-  VpNestCap = VpRunCap{true, 1u << 30, 10000};
+  // A task block read from junk may loop for ever, which is no fault of the entry; and a pixel
+  // routine of junk that comes back at once would be called for every pixel of a rectangle of
+  // 65535 x 65535, which is no fault of the entry either.
+  const VpRunCap cap{true, 4096, 10000};
   const uint8_t point = RealPoint, separator = RealSeparator;
   std::string failed;
   // Standard output is captured throughout, so failures are reported after it is released.
@@ -552,6 +555,7 @@ TEST_F(Sys, NoArgumentsReachBeyondTheSpace) {
             else args.push_back(num);
             if (kinds[k] == "f64") args.push_back(num);
           }
+          VpNestCap = cap;
           const uint32_t result = Call(static_cast<uint8_t>(n), args);
           if (n == 4 || n == 5) MemFree(LinToPtr(result));
           if (!GuardClean() && failed.empty())

@@ -82,6 +82,19 @@ void VpSysConPutBuf(A buffer, D32 count);
 void VpSysConPutStr(A text);
 D32 VpSysConGetLine(A buffer, D32 size);
 
+// ---- drawing, on the screen or through VP pixel routines (draw.cpp)
+void VpSysXCell(W16 x, W16 y, B8 ch, B8 attr, A pair);
+void VpSysXRect(W16 x, W16 y, W16 w, W16 h, D32 colour, A pair);
+void VpSysXCopy(W16 x, W16 y, W16 w, W16 h, W16 toX, W16 toY, A pair);
+void VpSysXFill(B8 mode, D32 fill, D32 test, W16 x, W16 y, W16 xLimit, W16 yLimit, A pair);
+void VpSysXLine(W16 x1, W16 y1, W16 x2, W16 y2, D32 colour, A pair);
+void VpSysXEllipse(W16 x, W16 y, W16 rx, W16 ry, D32 colour, A pair);
+void VpSysXArc(W16 x, W16 y, W16 rx, W16 ry, D32 colour, A pair, W16 start, W16 end);
+A VpSysXArcEnds();
+void VpSysXPolyFill(B8 mode, B8 rule, D32 count, A points, D32 colour, A pair);
+void VpSysXGetRect(W16 x, W16 y, W16 w, W16 h, A buffer, A pair);
+void VpSysXPutRect(W16 x, W16 y, W16 w, W16 h, A buffer, A pair);
+
 // ---- evaluator and VP services (services.cpp)
 D32 VpSysValRoom(B8 nameLength);
 A VpSysValAdd(B8 fatal, A name, B8 nameLength, A data, D32 length, D32 capacity);

@@ -1,0 +1,157 @@
+// The area fill: a breadth-first walk from a point, with its first-in first-out queue of points
+// in 4096-byte blocks of the memory layer that the fill recycles as its front advances.
+#include <cstdint>
+#include <deque>
+
+#include "display/disp.h"
+#include "display/xdraw.h"
+#include "display/xpixel.h"
+#include "runtime/mem.h"
+#include "runtime/msg.h"
+
+DispXFillBlocks DispXFillStats = {0, 0};
+
+namespace {
+
+// A block holds 1023 points of 4 bytes (x, then y) and, in its last 4 bytes, the VP address of
+// the next block. The chain is also kept here, so that the walk never depends on what VP code
+// may have written into a block while the fill called it back.
+constexpr uint32_t kBlockBytes = 4096, kPoints = 1023, kNext = 4 * kPoints;
+
+class Queue {
+ public:
+  Queue() = default;
+  Queue(const Queue&) = delete;
+  Queue& operator=(const Queue&) = delete;
+  ~Queue() { Release(); }
+
+  // Two blocks, chained, the second the spare.
+  bool Open() {
+    uint8_t* a = Get();
+    uint8_t* b = a ? Get() : nullptr;
+    if (!b) {
+      Put(a);
+      return false;
+    }
+    Link(a, b);
+    chain_.push_back(a);
+    spare_ = b;
+    wp_ = rp_ = a;
+    return true;
+  }
+
+  // False when the queue cannot grow.
+  bool Push(uint16_t x, uint16_t y) {
+    if (wn_ == kPoints) {
+      uint8_t* next = spare_ ? spare_ : Get();
+      if (!next) return false;
+      spare_ = nullptr;
+      Link(wp_, next);
+      chain_.push_back(next);
+      wp_ = next;
+      wn_ = 0;
+    }
+    const uint32_t point = x | static_cast<uint32_t>(y) << 16;
+    St32(wp_ + 4 * wn_++, point);
+    ++size_;
+    return true;
+  }
+
+  bool Pop(uint16_t* x, uint16_t* y) {
+    if (!size_) return false;
+    if (rn_ == kPoints) {
+      uint8_t* left = chain_.front();
+      chain_.pop_front();
+      rp_ = chain_.front();
+      rn_ = 0;
+      if (!spare_) {
+        spare_ = left;
+        Link(wp_, left);
+      } else {
+        Put(left);
+      }
+    }
+    const uint32_t point = Ld32(rp_ + 4 * rn_++);
+    --size_;
+    *x = static_cast<uint16_t>(point);
+    *y = static_cast<uint16_t>(point >> 16);
+    return true;
+  }
+
+  void Release() {
+    for (uint8_t* b : chain_) Put(b);
+    chain_.clear();
+    Put(spare_);
+    spare_ = nullptr;
+    size_ = 0;
+  }
+
+ private:
+  static uint8_t* Get() {
+    auto* b = static_cast<uint8_t*>(MemGet(0, kBlockBytes));
+    if (b && ++DispXFillStats.live > DispXFillStats.peak) DispXFillStats.peak = DispXFillStats.live;
+    return b;
+  }
+  static void Put(uint8_t* b) {
+    if (!b) return;
+    MemFree(b);
+    --DispXFillStats.live;
+  }
+  static void Link(uint8_t* from, uint8_t* to) { St32(from + kNext, PtrToLin(to)); }
+
+  std::deque<uint8_t*> chain_;  // from the reader's block to the writer's
+  uint8_t* spare_ = nullptr;    // behind the writer's block
+  uint8_t *wp_ = nullptr, *rp_ = nullptr;
+  uint32_t wn_ = 0, rn_ = 0;    // points written into the writer's block, read from the reader's
+  uint64_t size_ = 0;
+};
+
+// How many coordinates along one axis a fill from s can reach: below the limit, and below the
+// screen's size too when it starts inside it (a neighbour at the screen's edge is not queued).
+uint64_t Reach(uint16_t s, uint16_t limit, uint32_t screen) {
+  if (s >= limit) return 0;
+  return s < screen && screen < limit ? screen : limit;
+}
+
+[[noreturn]] void Exhausted(Queue& q) {
+  q.Release();
+  MsgError("DispXFill : Not enough memory", -5);
+}
+
+template <class Px>
+void Fill(const Px& px, uint8_t mode, uint32_t f, uint32_t c, uint16_t x, uint16_t y,
+          uint16_t xLimit, uint16_t yLimit) {
+  uint32_t w = 0, h = 0;
+  DispResGet(&w, &h);
+  Queue q;
+  if (!q.Open()) MsgError("DispXFill/Not enough memory", -5);
+  // On a store that gives back what was written, a fill that ends writes every pixel of its
+  // area at most once, except the one corner pixel that the two one-way neighbours at the
+  // screen's right and bottom edges can each queue after it has been written. One write more
+  // and the fill goes on for ever, its queue growing until memory is exhausted: it ends so now.
+  const uint64_t most = Reach(x, xLimit, w) * Reach(y, yLimit, h) + 1;
+  uint64_t writes = 0;
+  if (!q.Push(x, y)) Exhausted(q);
+  uint16_t qx, qy;
+  while (q.Pop(&qx, &qy)) {
+    if (qx >= xLimit || qy >= yLimit) continue;
+    const uint32_t got = px.Get(qx, qy);
+    if (px.Stopped()) return;
+    const uint8_t selector = got == c ? mode : static_cast<uint8_t>(~mode);
+    if (!selector) continue;
+    if (++writes > most) Exhausted(q);
+    if (!px.Put(qx, qy, f)) return;
+    const bool ok = (qx + 1u == w || q.Push(static_cast<uint16_t>(qx + 1), qy)) &&
+                    (qx == 0 || q.Push(static_cast<uint16_t>(qx - 1), qy)) &&
+                    (qy + 1u == h || q.Push(qx, static_cast<uint16_t>(qy + 1))) &&
+                    (qy == 0 || q.Push(qx, static_cast<uint16_t>(qy - 1)));
+    if (!ok) Exhausted(q);
+  }
+}
+
+}  // namespace
+
+void DispXFill(uint8_t mode, uint32_t fill, uint32_t test, uint16_t x, uint16_t y,
+               uint16_t xLimit, uint16_t yLimit, DispXRecord* rec) {
+  xdraw::WithPx(rec, [&](const auto& px) { Fill(px, mode, fill, test, x, y, xLimit, yLimit); });
+}
