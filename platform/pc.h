@@ -86,3 +86,11 @@ void PcKeyWait();
 void PcFinalShot();
 // Ask the front end to show what changed (it also redraws on its own timer).
 void PcPresent();
+
+// The text layer in graphics modes, for screen dumps and the terminal: the display's buffer of
+// cols x rows cells (character, attribute). Null in text mode, where the text screen is the
+// layer. The buffer must stay valid until the next call.
+void PcSetTextLayer(const uint8_t* cells, uint16_t cols, uint16_t rows);
+// The speaker: a tone of hz (through timer channel 2 and port 61h), 0 for silence. A front end
+// shows the start of a tone as the terminal's bell.
+void PcSound(uint32_t hz);

@@ -1,0 +1,24 @@
+// The screen as front ends and screen dumps see it: an RGB frame drawn from video memory, the
+// text layer's cells and their colours, code page 437 as UTF-8, PNG and text dump files.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct PcFrame {
+  int width = 0, height = 0;
+  std::vector<uint32_t> px;  // 0x00RRGGBB, row after row
+};
+
+void PcRenderFrame(PcFrame& f);
+// The colour of attribute colour 0-15 through the attribute map and the DAC.
+uint32_t PcAttrColour(uint8_t colour);
+// Foreground and background of a text attribute as the screen shows them (no blinking).
+void PcCellColours(uint8_t attribute, uint32_t* fg, uint32_t* bg);
+// The text layer: the text screen in text modes, the display's buffer in graphics modes.
+bool PcTextCells(const uint8_t** cells, uint16_t* cols, uint16_t* rows);
+void PcUtf8(uint8_t code, std::string& out);
+std::string PcTextLayer();  // one line a row, trailing blanks removed, each ended by LF
+bool PcWritePng(const char* path, const PcFrame& f);
+bool PcReadPng(const char* path, PcFrame& f);
+bool PcWriteText(const char* path);

@@ -1,0 +1,2 @@
+#include "platform/pc_machine.h"
+PcFrontEnd* PcWindowOpen() { return PcHeadlessOpen(); }
