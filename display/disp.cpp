@@ -38,3 +38,20 @@ void DispCurGet(uint32_t* col, uint32_t* row) {
 }
 
 void DispCurSet(uint32_t, uint32_t) {}
+
+void DispCellGet(uint32_t, uint32_t, uint8_t* ch, uint8_t* attr) {
+  if (ch) *ch = 32;
+  if (attr) *attr = 7;
+}
+void DispCellPut(uint32_t, uint32_t, uint8_t, uint8_t) {}
+void DispWinGet(uint32_t* x, uint32_t* y, uint32_t* cols, uint32_t* rows) {
+  if (x) *x = 0;
+  if (y) *y = 0;
+  DispGridGet(cols, rows);
+}
+uint32_t DispAttrRgb(uint8_t) { return 0; }
+uint8_t DispAttrGet() { return 7; }
+void DispAttrSet(uint8_t) {}
+void DispCellHold(uint8_t) {}
+void DispFillRect(uint16_t, uint16_t, uint16_t, uint16_t, uint32_t) {}
+void DispCopyRect(uint16_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {}
