@@ -1,5 +1,7 @@
 # Turns a gzip-compressed PSF1 console font of 256 glyphs of 16 rows into a C++ source that
 # defines kPcFont8x16: cmake -DIN=font.psf.gz -DOUT=font.cpp -P psf_to_cpp.cmake
+get_filename_component(dir "${OUT}" DIRECTORY)
+file(MAKE_DIRECTORY "${dir}")
 set(psf "${OUT}.psf")
 execute_process(COMMAND gzip -dc "${IN}" OUTPUT_FILE "${psf}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

@@ -87,14 +87,15 @@ void PcKbdReset() {
 
 uint8_t PcKbdIn(uint16_t port) {
   switch (port) {
-    case 0x60:
-      if (!kbc.out.empty()) {
-        kbc.last = kbc.out.front();
-        kbc.out.pop_front();
-        kbc.fromKey.pop_front();
-        kbc.raised = false;
-      }
-      return kbc.last;
+    case 0x60: {
+      if (kbc.out.empty()) return kbc.last;
+      const uint8_t b = kbc.last = kbc.out.front();
+      kbc.out.pop_front();
+      kbc.fromKey.pop_front();
+      kbc.raised = false;
+      Deliver();  // the next scan code, if one waits behind an answer
+      return b;
+    }
     case 0x61:
       kbc.control ^= 0x10;  // refresh toggles
       return kbc.control;

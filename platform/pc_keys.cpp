@@ -62,8 +62,8 @@ void ByName(std::vector<uint8_t>& out, int key, char how) {
   if (how == '-') Tap(out, kBsl);
   std::string_view name = kPcKeys[key].name;
   for (char c : name) {
-    int k;
-    bool shifted;
+    int k = 0;
+    bool shifted = false;
     KeyFor(c, &k, &shifted);
     if (shifted) Tap(out, kRap);
     Tap(out, k);
@@ -123,8 +123,8 @@ bool PcParseKeys(std::string_view text, std::vector<PcKeyItem>& items, std::stri
       continue;
     }
     if (c < 32 || c > 126) return fail(i, "not a printable ASCII character");
-    int key;
-    bool shifted;
+    int key = 0;
+    bool shifted = false;
     KeyFor(c, &key, &shifted);
     if (shifted) item.codes.push_back(kPcKeys[kLSh].scan);
     Tap(item.codes, key);
