@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/mouse.h"
 #include "platform/pc_render.h"
 
 namespace {
@@ -34,16 +35,12 @@ const PortRange* Port(uint16_t port) {
   return nullptr;
 }
 
-// Mouse driver: none yet; the reset answers that no mouse is there.
-void Mouse(PcRegs& r) {
-  if (r.ax() == 0) PcRegs::Set16(r.eax, 0), PcRegs::Set16(r.ebx, 0);
-}
-
 }  // namespace
 
 void PcMachineReset() {
   PcKbdReset();
   PcVgaReset();
+  PcMouseReset();
 }
 
 uint8_t PcIn8(uint16_t port) {
@@ -64,7 +61,7 @@ void PcOut16(uint16_t port, uint16_t value) {
 
 void PcInt(uint8_t n, PcRegs& regs) {
   if (n == 0x10) PcVideoBios(regs);
-  if (n == 0x33) Mouse(regs);
+  if (n == 0x33) PcMouseInt(regs);
 }
 
 void PcOpen() {

@@ -11,6 +11,7 @@
 #include "platform/pc.h"
 #include "runtime/kbd.h"
 #include "runtime/libmain.h"
+#include "runtime/mouse.h"
 #include "runtime/timer.h"
 
 namespace {

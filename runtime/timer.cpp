@@ -133,11 +133,3 @@ void SigOpen() {
   sigaction(SIGSEGV, &sa, nullptr);
   sigaction(SIGILL, &sa, nullptr);
 }
-
-void MouseOpen() {}
-
-void MouseRead(uint8_t* buttons, int16_t* x, int16_t* y) {
-  if (buttons) *buttons = 0;
-  if (x) *x = 0;
-  if (y) *y = 0;
-}

@@ -21,5 +21,3 @@ TimeRec TimeFromEpochMs(int64_t ms);         // local calendar time of a host ti
 int64_t TimeOffsetMs();                       // what TimeSet moved the clock by
 
 void SigOpen();
-void MouseOpen();
-void MouseRead(uint8_t* buttons, int16_t* x, int16_t* y);
