@@ -252,6 +252,7 @@ uint8_t* PcPhys(uint32_t lin, uint32_t* avail) {
   }
   if (lin >= kRomBase) {
     if (lin - kRomBase >= kRomSize) return nullptr;
+    if (pcVga.rom[0] != 0x55) PcBuildRom();  // read before any reset (the font mode in batch)
     *avail = kRomSize - (lin - kRomBase);
     return pcVga.rom + (lin - kRomBase);
   }
