@@ -30,7 +30,7 @@ constexpr uint32_t kD = kData;
 
 // The numbers built now, by group.
 bool Built(uint32_t n) {
-  return n <= 16 || (n >= 47 && n <= 59) || (n >= 128 && n <= 176) || (n >= 188 && n <= 209);
+  return n <= 16 || (n >= 18 && n <= 59) || (n >= 128 && n <= 176) || (n >= 188 && n <= 209);
 }
 bool Filler(uint32_t n) { return (n >= 60 && n <= 127) || n >= 210; }
 
@@ -297,7 +297,20 @@ std::vector<SysCase> Cases() {
       // ---- numbers without a function
       {"filler 60", 60, {}, kFail},
       {"filler 255", 255, {}, kFail},
-      {"display not there yet", 18, {kD, kD, kD}, kFail},
+      // ---- display with the standard streams: the fixed answers, only where an output is given
+      {"mode of the streams", 18, {kD, kD + 2, 0}, 0, [] { Put(kD, "\xFF\xFF\xFF\xFF"); },
+       [] { EXPECT_EQ(Get(kD, 4), std::string("\0\0\0\xFF", 4)); }},
+      {"mode set does nothing", 19, {1, 0, 9, 9}, 0},
+      {"grid of the streams", 24, {kD, kD + 2}, 0, nullptr, [] { EXPECT_EQ(Get(kD, 4), std::string("P\0\x19\0", 4)); }},
+      {"cell of the streams", 29, {200, 200, kD, kD + 1}, 0, nullptr, [] { EXPECT_EQ(Get(kD, 2), " \x07"); }},
+      {"resolution of the streams", 31, {kD, kD + 2}, 0, nullptr,
+       [] { EXPECT_EQ(Get(kD, 4), std::string("\x80\x02\x90\x01", 4)); }},
+      {"no pixels", 34, {5, 5}, 0},
+      {"rectangle to the top reads zeros up to it", 39, {0, 0, 2, 9, kTop}, 0,
+       [] { Put(kTop, std::string(16, '\xFF')); }, [] { EXPECT_EQ(Get(kTop, 16), std::string(16, '\0')); }},
+      {"white as four bits", 43, {0xFFFFFF}, 15},
+      {"white as eight bits", 44, {0xFFFFFF}, 255},
+      {"eight bits to four", 46, {0xAA}, 15},
   };
 }
 
