@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/mouse.h"
 #include "platform/pc_keys.h"
 #include "platform/pc_machine.h"
 #include "platform/pc_render.h"
@@ -36,39 +37,32 @@ class Headless final : public PcFrontEnd {
 
   void Pump(bool wait) override {
     if (!wait) {
-      if (next_ < items_.size() && items_[next_].onLook) Feed(items_[next_++].codes);
+      if (next_ < items_.size() && items_[next_].onLook) Feed(items_[next_++]);
       return;
     }
     if (!fault_.empty()) {
       // A script that cannot be read ends the run at the first wait, when the screen is up.
       static std::string message;
       message = fault_;
-      fault_.clear();
-      exhausted_ = true;
-      MsgError(message.c_str(), -1);
-    }
-    if (exhausted_) {
-      // The exit path's own waits ("Press any key") after the script is used up: a blank
-      // answers each, and a run that keeps asking ends here.
-      if (++afterEnd_ > 1000) _exit(255);
-      Feed({57, 57 | 0x80});
-      return;
+      PcHangUp(message.c_str());
     }
     Shot();
-    if (next_ < items_.size()) {
-      Feed(items_[next_++].codes);
-      return;
+    // A mouse item gives the keyboard nothing to end the wait with: the next item follows.
+    while (next_ < items_.size()) {
+      const PcKeyItem& item = items_[next_++];
+      Feed(item);
+      if (!item.mouse) return;
     }
-    exhausted_ = true;
-    MsgError("KbdWait : No more keys", -1);
+    PcHangUp("KbdWait : No more keys");
   }
 
-  void Present() override {}
+  void Present(bool) override {}
   void Final() override { Shot(); }
 
  private:
-  static void Feed(const std::vector<uint8_t>& codes) {
-    for (uint8_t c : codes) PcKbdFeed(c);
+  static void Feed(const PcKeyItem& item) {
+    if (item.mouse) PcMouseEvent(item.dx, item.dy, item.buttons);
+    for (uint8_t c : item.codes) PcKbdFeed(c);
   }
 
   void Shot() {
@@ -89,8 +83,7 @@ class Headless final : public PcFrontEnd {
   std::vector<PcKeyItem> items_;
   size_t next_ = 0;
   std::string fault_, shots_;
-  unsigned count_ = 0, afterEnd_ = 0;
-  bool exhausted_ = false;
+  unsigned count_ = 0;
 };
 
 }  // namespace

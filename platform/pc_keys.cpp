@@ -71,6 +71,31 @@ void ByName(std::vector<uint8_t>& out, int key, char how) {
   if (name.size() < 4) Tap(out, kEnt);
 }
 
+// The fields of "Mouse:dx,dy,b": two signed 16-bit motions and a button state of 0 to 7.
+bool MouseItem(std::string_view fields, PcKeyItem& item) {
+  int32_t v[3];
+  for (int f = 0; f < 3; f++) {
+    const size_t comma = f < 2 ? fields.find(',') : fields.size();
+    if (comma == std::string_view::npos) return false;
+    std::string_view n = fields.substr(0, comma);
+    fields.remove_prefix(f < 2 ? comma + 1 : comma);
+    const bool negative = !n.empty() && n[0] == '-';
+    if (!n.empty() && (n[0] == '-' || n[0] == '+')) n.remove_prefix(1);
+    if (n.empty()) return false;
+    int32_t x = 0;
+    for (char c : n) {
+      if (c < '0' || c > '9' || x > 99999) return false;
+      x = x * 10 + (c - '0');
+    }
+    v[f] = negative ? -x : x;
+  }
+  if (v[0] < -32768 || v[0] > 32767 || v[1] < -32768 || v[1] > 32767 || v[2] < 0 || v[2] > 7)
+    return false;
+  item.mouse = true;
+  item.dx = int16_t(v[0]), item.dy = int16_t(v[1]), item.buttons = uint8_t(v[2]);
+  return true;
+}
+
 }  // namespace
 
 int PcKeyByName(std::string_view name) {
@@ -105,6 +130,13 @@ bool PcParseKeys(std::string_view text, std::vector<PcKeyItem>& items, std::stri
         return fail(i, "\"<\" without \">\" (write \"<<\" for the character)");
       std::string_view name = text.substr(i + 1, end - i - 1);
       if (!name.empty() && name[0] == '!') item.onLook = true, name.remove_prefix(1);
+      if (name.substr(0, 6) == "Mouse:") {
+        if (!MouseItem(name.substr(6), item))
+          return fail(i, "a mouse item is <Mouse:dx,dy,b> (motions -32768 to 32767, buttons 0 to 7)");
+        items.push_back(std::move(item));
+        i = end;
+        continue;
+      }
       char how = 0;
       if (!name.empty() && (name[0] == '+' || name[0] == '-')) how = name[0], name.remove_prefix(1);
       const int key = PcKeyByName(name);

@@ -18,6 +18,10 @@ int PcKeyByName(std::string_view name);  // key code, or -1
 struct PcKeyItem {
   std::vector<uint8_t> codes;  // make and break codes, in order
   bool onLook = false;         // delivered at the next look at the keyboard, not only at a wait
+  // <Mouse:dx,dy,b>: one motion of dx, dy mickeys with the button state b, and no key codes.
+  bool mouse = false;
+  int16_t dx = 0, dy = 0;
+  uint8_t buttons = 0;
 };
 
 // Parses a key script. On a fault gives false with "line L, column C: reason" in *error.

@@ -10,11 +10,14 @@
 
 #include "platform/mouse.h"
 #include "platform/pc_render.h"
+#include "runtime/msg.h"
 
 namespace {
 
 PcFrontEnd* front = nullptr;
 bool active = false;
+bool gone = false;
+unsigned afterGone = 0;
 
 struct PortRange {
   uint16_t first, last;
@@ -36,6 +39,8 @@ const PortRange* Port(uint16_t port) {
 }
 
 }  // namespace
+
+uint64_t pcFramesDrawn = 0;
 
 void PcMachineReset() {
   PcKbdReset();
@@ -67,6 +72,7 @@ void PcInt(uint8_t n, PcRegs& regs) {
 void PcOpen() {
   if (active) return;
   PcMachineReset();
+  gone = false, afterGone = 0;
   const char* screen = std::getenv("QEL_SCREEN");
   std::string want = screen && *screen ? screen : (isatty(0) && isatty(1) ? "terminal" : "headless");
   if (want == "terminal")
@@ -89,17 +95,31 @@ void PcClose() {
 bool PcActive() { return active; }
 
 void PcKeyLook() {
-  if (front) front->Pump(false);
+  if (!front) return;
+  front->Present(false);
+  front->Pump(false);
 }
 
 void PcKeyWait() {
   if (!front) return;
-  front->Present();
+  if (gone) {
+    // The screen has gone (window closed, terminal hung up) and the exit path still waits
+    // for keys of its own: a blank answers each, and a run that keeps asking ends here.
+    if (++afterGone > 1000) _exit(255);
+    PcKbdFeed(0x39), PcKbdFeed(0xB9);
+    return;
+  }
+  front->Present(true);
   front->Pump(true);
 }
 
 void PcPresent() {
-  if (front) front->Present();
+  if (front) front->Present(false);
+}
+
+void PcHangUp(const char* why) {
+  gone = true;
+  MsgError(why, -1);
 }
 
 void PcRingBell() {

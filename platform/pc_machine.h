@@ -89,13 +89,15 @@ struct PcFrontEnd {
   virtual ~PcFrontEnd() = default;
   // Take host events (keys, resize, close) and feed scan codes; with wait, block until one came.
   virtual void Pump(bool wait) = 0;
-  // Show what changed since the last call.
-  virtual void Present() = 0;
+  // Show what changed since the last call; without force at most 60 times a second.
+  virtual void Present(bool force) = 0;
   virtual void Bell() {}
   virtual void Close() {}
   // Just before the start-up mode comes back at the end of the run.
   virtual void Final() {}
 };
+// Frames a front end has put on the screen (for the redraw-rate benchmark).
+extern uint64_t pcFramesDrawn;
 PcFrontEnd* PcHeadlessOpen();
 PcFrontEnd* PcTerminalOpen();
 PcFrontEnd* PcWindowOpen();
