@@ -30,7 +30,7 @@ constexpr uint32_t kD = kData;
 
 // The numbers built now, by group.
 bool Built(uint32_t n) {
-  return n <= 16 || (n >= 18 && n <= 59) || (n >= 128 && n <= 176) || (n >= 188 && n <= 209);
+  return n <= 59 || (n >= 128 && n <= 176) || (n >= 188 && n <= 209);
 }
 bool Filler(uint32_t n) { return (n >= 60 && n <= 127) || n >= 210; }
 
@@ -263,6 +263,20 @@ std::vector<SysCase> Cases() {
        [] { EXPECT_EQ(Get(kKbdTablesAddr + 0x500 + 4 * 51, 4), "Esc "); }},
       {"character names", 16, {}, kKbdTablesAddr + 0x6A0, nullptr,
        [] { EXPECT_EQ(Get(kKbdTablesAddr + 0x6A0 + 4 * 224, 4), "Alfa"); }},
+      // ---- mouse with the standard streams: zeros, only where an output is given
+      {"mouse reads zeros", 17, {kD, kD + 1, kD + 3}, 0,
+       [] { Put(kD, "\xFF\xFF\xFF\xFF\xFF\xFF"); },
+       [] { EXPECT_EQ(Get(kD, 6), std::string("\0\0\0\0\0\xFF", 6)); }},
+      {"mouse without outputs", 17, {0, 0, 0}, 0},
+      {"mouse motion at the top is skipped", 17, {kD, kTop + 15, 0}, 0,
+       [] {
+         Put(kD, "\xFF");
+         Put(kTop + 14, "\xFF\xFF");
+       },
+       [] {
+         EXPECT_EQ(Get(kD, 1), std::string(1, '\0'));
+         EXPECT_EQ(Get(kTop + 14, 2), "\xFF\xFF");
+       }},
       {"key by name", 164, {0x20637345}, 51},  // "Esc "
       {"key name without padding", 164, {0x00637345}, 0},
       {"character by name", 165, {0x61666C41}, 224},  // "Alfa"

@@ -83,6 +83,9 @@ void VpSysKbdFlush();
 B8 VpSysKeyFind(D32 name);
 B8 VpSysCharFind(D32 name);
 
+// ---- mouse (mouse.cpp)
+void VpSysMouseRead(A buttons, A dx, A dy);
+
 // ---- console (console.cpp)
 void VpSysConRedraw();
 void VpSysConClear(W16 column, W16 row, W16 columns, W16 rows);

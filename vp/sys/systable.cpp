@@ -73,7 +73,7 @@ constexpr std::array<VpSysRow, 256> VpSysRows = {{
     /*   4 */ Row<VpSysMemGet>("MemGet", "fatal:b8 size:d32", "a"),
     /*   5 */ Row<VpSysMemAlt>("MemAlt", "fatal:b8 block:a size:d32", "a"),
     /*   6 */ Row<VpSysMemFree>("MemFree", "block:a", "0"),
-    // ---- 7: keyboard and mouse (the mouse arrives with its driver)
+    // ---- 7: keyboard and mouse
     /*   7 */ Row<VpSysKbdRaw>("KbdRaw", "remove:b8 scan:a flags:a", "d32"),
     /*   8 */ Row<VpSysKbdLeds>("KbdLeds", "flags:w16", "0"),
     /*   9 */ Row<VpSysKbdEvent>("KbdEvent", "remove:b8 char:a key:a flags:a", "d32"),
@@ -84,7 +84,7 @@ constexpr std::array<VpSysRow, 256> VpSysRows = {{
     /*  14 */ Row<VpSysKbdCharTable>("character table", "n:b8", "a"),
     /*  15 */ Row<VpSysKbdKeyNames>("key-name table", "", "a"),
     /*  16 */ Row<VpSysKbdCharNames>("character-name table", "", "a"),
-    /*  17 */ Pending("mouse", "MouseRead", "buttons:a dx:a dy:a", "0"),
+    /*  17 */ Row<VpSysMouseRead>("MouseRead", "buttons:a dx:a dy:a", "0"),
     // ---- 18: display
     /*  18 */ Row<VpSysDispModGet>("DispModGet", "flags:a res:a colour:a", "0"),
     /*  19 */ Row<VpSysDispModSet>("DispModSet", "fatal:b8 flags:w16 res:b8 colour:b8", "w16"),
