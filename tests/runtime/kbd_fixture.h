@@ -31,13 +31,14 @@ class KbdMachine : public ::testing::Test {
   static void Codes(std::initializer_list<int> codes) {
     for (int c : codes) PcKbdFeed(static_cast<uint8_t>(c));
   }
+
+ public:
   static void Press(uint8_t scan) { PcKbdFeed(scan); }
   static void Release(uint8_t scan) { PcKbdFeed(static_cast<uint8_t>(scan | 0x80)); }
   static void Tap(uint8_t scan) {
     Press(scan);
     Release(scan);
   }
-
 };
 
 // The next key event (or none) as KbdEvent gives it.
