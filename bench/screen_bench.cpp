@@ -61,7 +61,7 @@ void Isr() {
   const uint64_t start = Now(), frames = pcFramesDrawn;
   uint64_t presents = 0;
   while (Now() - start < 2000000000u) {
-    text[2 * (presents % 2000)] = uint8_t('A' + presents % 26);
+    text[2 * (presents % 2000)] = uint8_t('A' + presents / 2000 % 26);
     PcPresent();
     presents++;
   }
@@ -103,7 +103,32 @@ bool ReadFull(int fd, void* p, size_t n, int ms) {
 
 }  // namespace
 
-int main() {
+// The window front end (run under a virtual X server by the script): its redraw rate under a
+// screen that changes all the time, then a wait for a key while the script reads its CPU time.
+int Window() {
+  setenv("QEL_SCREEN", "window", 1);
+  MemInit();
+  PcOpen();
+  PcRegs r;
+  r.eax = 0x4F02, r.ebx = 0x105;  // 1024 x 768, 8 bits a pixel
+  PcInt(0x10, r);
+  uint8_t* w = PcPhys(0xA0000);
+  const uint64_t start = Now(), frames = pcFramesDrawn;
+  uint64_t presents = 0;
+  while (Now() - start < 2000000000u) {
+    w[presents % 65536] = uint8_t(presents / 65536);  // every pass over the bank differs
+    PcPresent();
+    presents++;
+  }
+  std::printf("screen_window_redraws_per_second %.1f (of %.0f presents a second)\n",
+              double(pcFramesDrawn - frames) / 2, double(presents) / 2);
+  std::printf("waiting %d\n", int(getpid()));
+  std::fflush(stdout);
+  for (;;) PcKeyWait();
+}
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "window") == 0) return Window();
   // Headless: a key-script item from the wait to the handler, in one process.
   {
     MemInit();
