@@ -73,6 +73,10 @@ void PcFarCall(uint32_t segoff, PcRegs& regs);
 uint8_t* PcPhys(uint32_t lin, uint32_t* avail = nullptr);
 uint8_t PcRead8(uint32_t lin);
 void PcWrite8(uint32_t lin, uint8_t value);
+// count writes of one value at lin, lin + 1, ..., with the effect of as many PcWrite8 calls (in
+// the planar mode the bit mask, map mask, function and write mode apply to each byte); one
+// call for a run of a row, where a write mode that needs no latches makes it a plain fill.
+void PcFill8(uint32_t lin, uint8_t value, uint32_t count);
 
 // Key hooks of the front ends. PcKeyLook is called at every look at the keyboard (it may
 // deliver a queued key-script item marked for it, or host key events that arrived); PcKeyWait

@@ -300,6 +300,21 @@ void PcWrite8(uint32_t lin, uint8_t value) {
     pcVga.vram[off] = value;
 }
 
+void PcFill8(uint32_t lin, uint8_t value, uint32_t count) {
+  uint32_t off, left;
+  const uint8_t* gc = pcVga.gc;
+  // Write mode 2 with every bit masked in and no logical function: each plane takes 00h or
+  // FFh whatever the latches hold.
+  if (count && pcVga.kind == PcKind::Planar && InGraphicsHole(lin) && WindowAt(lin, kWrite, &off, &left) &&
+      (gc[5] & 3) == 2 && gc[8] == 0xFF && !(gc[3] & 0x18) && count <= left && off + count <= kPlaneSize) {
+    pcVga.generation++;
+    for (int p = 0; p < 4; p++)
+      if (pcVga.seq[2] & (1 << p)) std::memset(&pcVga.planes[p][off], (value >> p) & 1 ? 0xFF : 0, count);
+    return;
+  }
+  for (uint32_t i = 0; i < count; i++) PcWrite8(lin + i, value);
+}
+
 // The BIOS pixel services address the whole of video memory by coordinates, whatever the
 // windows show.
 void PcVgaPutPixel(uint16_t x, uint16_t y, uint8_t colour) {
