@@ -445,7 +445,7 @@ void PlanarFillRect(uint16_t x, uint16_t y, uint16_t w, uint16_t h, uint32_t col
       DispBank(1, at);
       const uint32_t off = at & 0xFFFF;
       const uint32_t span = std::min(end - at, 0x10000 - off);
-      for (uint32_t i = 0; i < span; i++) PcWrite8(S.writeWin + off + i, c);
+      PcFill8(S.writeWin + off, c, span);
       at += span;
     }
     PlanarWrite(gc, o + last, tail, c);
