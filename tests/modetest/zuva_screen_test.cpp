@@ -47,7 +47,8 @@ struct ZuvaRun {
 };
 
 // Runs zuva with the arguments and key script on the headless front end.
-void Zuva(ZuvaRun& run, const std::vector<std::string>& args, const std::string& keys) {
+void Zuva(ZuvaRun& run, const std::vector<std::string>& args, const std::string& keys,
+          bool dumps = true) {
   char tmpl[] = "/tmp/zuvascreen.XXXXXX";
   run.dir = mkdtemp(tmpl);
   std::ofstream(run.dir / ".keys") << keys;
@@ -60,7 +61,8 @@ void Zuva(ZuvaRun& run, const std::vector<std::string>& args, const std::string&
     dup2(null, 1);
     setenv("QEL_SCREEN", "headless", 1);
     setenv("QEL_KEYS", ".keys", 1);
-    setenv("QEL_SHOTS", ".shots", 1);
+    if (dumps) setenv("QEL_SHOTS", ".shots", 1);
+    else unsetenv("QEL_SHOTS");
     std::vector<std::string> words = {ZUVA_BIN};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -207,6 +209,54 @@ TEST(Ramps, EverySquareOfTheDirectColourMode) {
   EXPECT_TRUE(fs::exists(run.Shot(36, "png"))) << "the exit prompt";
   EXPECT_TRUE(fs::exists(run.Shot(37, "png"))) << "the last dump before the mode goes back";
   EXPECT_FALSE(fs::exists(run.Shot(38, "png")));
+}
+
+}  // namespace
+
+namespace {
+
+// Within the rounding of the narrowest colour field (5 bits): each component at most 7 off.
+bool Near(uint32_t got, uint32_t want) {
+  for (int shift = 0; shift < 24; shift += 8) {
+    const int g = int(got >> shift & 0xFF), w = int(want >> shift & 0xFF);
+    if (g - w > 7 || w - g > 7) return false;
+  }
+  return true;
+}
+
+const int kWidth[4] = {640, 800, 1024, 1280}, kHeight[4] = {480, 600, 768, 1024};
+
+// Every mode of the table with every handling flag runs all its screens and ramps to the end.
+TEST(EveryMode, RunsEveryScreenWithEachFlag) {
+  for (int res = 0; res < 4; ++res)
+    for (int col = 0; col < 5; ++col)
+      for (int flags : {0, 2, 4, 6}) {
+        SCOPED_TRACE(std::to_string(res) + " " + std::to_string(col) + " " + std::to_string(flags));
+        ZuvaRun run;
+        ASSERT_NO_FATAL_FAILURE(Zuva(run, {std::to_string(res), std::to_string(col), std::to_string(flags)},
+                                     std::string(35, ' ') + "q", false));
+        EXPECT_EQ(run.status, 0);
+      }
+}
+
+// And shows the 16 attribute colours in each, as exactly as its pixels can hold them.
+TEST(EveryMode, AttributeSquaresInEachMode) {
+  for (int res = 0; res < 4; ++res)
+    for (int col = 0; col < 5; ++col) {
+      const std::string mode = std::to_string(res) + " " + std::to_string(col) + " 0";
+      SCOPED_TRACE(mode);
+      ZuvaRun run;
+      ASSERT_NO_FATAL_FAILURE(Zuva(run, {std::to_string(res), std::to_string(col), "0"}, "qq"));
+      EXPECT_EQ(run.status, 0);
+      const PcFrame f = Png(run.Shot(1, "png"));
+      ASSERT_EQ(f.width, kWidth[res]);
+      ASSERT_EQ(f.height, kHeight[res]);
+      for (int n = 0; n < 16; ++n) {
+        const uint32_t got = At(f, 50 * (n % 8) + 25, 100 + 50 * (n / 8) + 25);
+        EXPECT_TRUE(Near(got, Attr(n))) << "attribute colour " << n << ": " << std::hex << got
+                                        << " for " << Attr(n);
+      }
+    }
 }
 
 }  // namespace
