@@ -15,25 +15,29 @@
 #include "platform/pc_machine.h"
 #include "runtime/mem.h"
 
+// The headless machine at its defaults and the display opened on it; and back.
+inline void DispScreenOpen() {
+  MemInit();
+  if (!PcActive()) {
+    setenv("QEL_SCREEN", "headless", 1);
+    unsetenv("QEL_KEYS");
+    unsetenv("QEL_SHOTS");
+    PcOpen();
+  }
+  PcConfigReset();
+  DispReset();
+  DispOpen();
+}
+inline void DispScreenClose() {
+  DispClose();
+  DispReset();
+  PcConfigReset();
+}
+
 class DispTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MemInit();
-    if (!PcActive()) {
-      setenv("QEL_SCREEN", "headless", 1);
-      unsetenv("QEL_KEYS");
-      unsetenv("QEL_SHOTS");
-      PcOpen();
-    }
-    PcConfigReset();
-    DispReset();
-    DispOpen();
-  }
-  void TearDown() override {
-    DispClose();
-    DispReset();
-    PcConfigReset();
-  }
+  void SetUp() override { DispScreenOpen(); }
+  void TearDown() override { DispScreenClose(); }
 
   static DispState& S() { return dispState; }
   // The characters of a row of the text layer, blanks at the end dropped.
