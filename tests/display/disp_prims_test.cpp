@@ -229,6 +229,15 @@ TEST_F(DispTest, PlanarFillOfThreePixelsAtTwo) {
   EXPECT_EQ(pcVga.planes[1][2 * 80], 0);
 }
 
+TEST_F(DispTest, PlanarWideFillAcrossTheBankBoundary) {
+  ASSERT_EQ(Graphics(2, 0), 0);  // 1024 x 768 x 4: row 512 starts the second bank
+  DispFillRect(0, 511, 1024, 2, 0);
+  DispFillRect(3, 511, 1018, 2, 0xFF0000);
+  for (uint16_t y = 511; y <= 512; y++)
+    for (uint16_t x : {0, 2, 3, 8, 500, 1015, 1020, 1021, 1023})
+      EXPECT_EQ(DispGetPixel(x, y), x >= 3 && x < 1021 ? DispAttrRgb(4) : DispAttrRgb(0)) << x << "," << y;
+}
+
 TEST_F(DispTest, PlanarPutRectSetsSixteenPixels) {
   ASSERT_EQ(Graphics(0, 0), 0);
   uint32_t in[16], out[16];
