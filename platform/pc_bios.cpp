@@ -30,14 +30,12 @@ void SetMode(PcRegs& r) { PcVgaSetMode(r.al() & 0x7F, nullptr, !(r.al() & 0x80))
 
 void CursorShape(PcRegs& r) {
   pcVga.crtc[0x0A] = r.ch(), pcVga.crtc[0x0B] = r.cl();
-  pcVga.generation++;
 }
 
 void CursorPos(PcRegs& r) {
   pcVga.cursorRow = r.dh(), pcVga.cursorCol = r.dl();
   const uint16_t at = uint16_t(r.dh() * pcVga.textCols + r.dl());
   pcVga.crtc[0x0E] = uint8_t(at >> 8), pcVga.crtc[0x0F] = uint8_t(at);
-  pcVga.generation++;
 }
 
 void CursorGet(PcRegs& r) {
@@ -103,7 +101,6 @@ void Palette(PcRegs& r) {
     }
     default: return;
   }
-  a.generation++;
 }
 
 // Function 11h: the character generator.
@@ -135,7 +132,6 @@ void CharGen(PcRegs& r) {
       return;
     default: return;
   }
-  a.generation++;
 }
 
 // Function 1Ah: display combination code, a VGA with colour display.

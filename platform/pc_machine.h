@@ -47,8 +47,6 @@ struct PcAdapter {
   uint8_t status = 0;  // input status toggles on each read
   uint8_t cursorRow = 0, cursorCol = 0;  // the BIOS's own copy
 
-  // Grows with every change that shows: the front ends redraw when it moved.
-  uint64_t generation = 1;
   // The display's text buffer in graphics modes (cells of character and attribute).
   const uint8_t* layer = nullptr;
   uint16_t layerCols = 0, layerRows = 0;

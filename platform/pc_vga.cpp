@@ -178,7 +178,6 @@ void PcVgaSetMode(uint16_t mode, const PcModeInfo* vbe, bool clear) {
   a.cursorRow = a.cursorCol = 0;
   a.textCols = 80;
   a.textRows = text ? 25 : uint16_t(a.info.YResolution / 16);
-  a.generation++;
 }
 
 void PcVgaWindow(uint8_t w, uint32_t position) {
@@ -239,7 +238,6 @@ void PcVgaOut(uint16_t port, uint8_t v) {
     case 0x3D5: a.crtc[a.crtcIndex & 31] = v; break;
     default: return;
   }
-  a.generation++;
 }
 
 uint8_t* PcPhys(uint32_t lin, uint32_t* avail) {
@@ -264,7 +262,6 @@ uint8_t* PcPhys(uint32_t lin, uint32_t* avail) {
   }
   uint32_t off, left;
   if (a.kind == PcKind::Planar || !WindowAt(lin, kAny, &off, &left)) return nullptr;
-  a.generation++;
   if (off >= a.vram.size()) {
     *avail = left < sizeof sink ? left : uint32_t(sizeof sink);
     return sink;
@@ -288,12 +285,11 @@ void PcWrite8(uint32_t lin, uint8_t value) {
   if (lin >= kRomBase && lin < 0x100000) return;  // the ROM keeps its bytes
   if (!InGraphicsHole(lin) || pcVga.kind == PcKind::Text) {
     uint8_t* p = PcPhys(lin);
-    if (p) *p = value, pcVga.generation++;
+    if (p) *p = value;
     return;
   }
   uint32_t off, left;
   if (!WindowAt(lin, kWrite, &off, &left)) return;
-  pcVga.generation++;
   if (pcVga.kind == PcKind::Planar)
     PlanarWrite(off, value);
   else if (off < pcVga.vram.size())
@@ -307,7 +303,6 @@ void PcFill8(uint32_t lin, uint8_t value, uint32_t count) {
   // FFh whatever the latches hold.
   if (count && pcVga.kind == PcKind::Planar && InGraphicsHole(lin) && WindowAt(lin, kWrite, &off, &left) &&
       (gc[5] & 3) == 2 && gc[8] == 0xFF && !(gc[3] & 0x18) && count <= left && off + count <= kPlaneSize) {
-    pcVga.generation++;
     for (int p = 0; p < 4; p++)
       if (pcVga.seq[2] & (1 << p)) std::memset(&pcVga.planes[p][off], (value >> p) & 1 ? 0xFF : 0, count);
     return;
@@ -320,7 +315,6 @@ void PcFill8(uint32_t lin, uint8_t value, uint32_t count) {
 void PcVgaPutPixel(uint16_t x, uint16_t y, uint8_t colour) {
   PcAdapter& a = pcVga;
   if (x >= a.info.XResolution || y >= a.info.YResolution) return;
-  a.generation++;
   if (a.kind == PcKind::Planar) {
     const uint32_t off = uint32_t(y) * a.info.BytesPerScanLine + x / 8;
     if (off >= kPlaneSize) return;
@@ -361,5 +355,4 @@ void PcSetTextLayer(const uint8_t* cells, uint16_t cols, uint16_t rows) {
   pcVga.layer = cells;
   pcVga.layerCols = cells ? cols : 0;
   pcVga.layerRows = cells ? rows : 0;
-  pcVga.generation++;
 }
