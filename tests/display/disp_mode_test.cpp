@@ -93,10 +93,10 @@ TEST_P(ModeSet, ResultModelAndLine) {
   if (c.rc) {
     // A refused mode leaves the one in force as it was.
     EXPECT_EQ(std::memcmp(&before, &S(), sizeof before), 0);
-    EXPECT_EQ(S().res, 4);
+    EXPECT_EQ(+S().res, 4);
     return;
   }
-  EXPECT_EQ(S().model, c.model);
+  EXPECT_EQ(+S().model, c.model);
   EXPECT_TRUE(S().flags & kDispInit);
   if (c.info) {
     EXPECT_EQ(Info(), c.info);
@@ -156,10 +156,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ModeSetFatal, ::testing::ValuesIn(Refusals()),
 TEST_F(DispTest, VgaModeGridAndPitch) {
   PcConfigGet().vbePresent = false;
   ASSERT_EQ(Graphics(0, 0), 0);
-  EXPECT_EQ(S().cols, 80);
-  EXPECT_EQ(S().rows, 30);
-  EXPECT_EQ(S().pitch, 80);
-  EXPECT_EQ(S().modeNumber, 0x12);
+  EXPECT_EQ(+S().cols, 80);
+  EXPECT_EQ(+S().rows, 30);
+  EXPECT_EQ(+S().pitch, 80);
+  EXPECT_EQ(+S().modeNumber, 0x12);
   EXPECT_FALSE(S().flags & kDispVesa);
   EXPECT_EQ(pcVga.mode, 0x12);
 }
@@ -167,13 +167,13 @@ TEST_F(DispTest, VgaModeGridAndPitch) {
 TEST_F(DispTest, VbeModeNumberAndFields) {
   ASSERT_EQ(Graphics(1, 3), 0);
   EXPECT_EQ(pcVga.mode, 0x114);
-  EXPECT_EQ(S().redMask, 0xF800u);
-  EXPECT_EQ(S().greenMask, 0x07E0u);
-  EXPECT_EQ(S().blueMask, 0x001Fu);
-  EXPECT_EQ(S().redShift, 8);
-  EXPECT_EQ(S().greenShift, 5);
-  EXPECT_EQ(S().blueShift, 3);
-  EXPECT_EQ(S().pitch, 1600);
+  EXPECT_EQ(+S().redMask, 0xF800u);
+  EXPECT_EQ(+S().greenMask, 0x07E0u);
+  EXPECT_EQ(+S().blueMask, 0x001Fu);
+  EXPECT_EQ(+S().redShift, 8);
+  EXPECT_EQ(+S().greenShift, 5);
+  EXPECT_EQ(+S().blueShift, 3);
+  EXPECT_EQ(+S().pitch, 1600);
 }
 
 TEST_F(DispTest, BgrShiftsCorrectedByMaskSizes) {
@@ -181,9 +181,9 @@ TEST_F(DispTest, BgrShiftsCorrectedByMaskSizes) {
   m.RedFieldPosition = 0, m.BlueFieldPosition = 11;
   ASSERT_EQ(Graphics(0, 3), 0);
   EXPECT_FALSE(S().flags & kDispRgb);
-  EXPECT_EQ(S().redShift, 16 + 3);
-  EXPECT_EQ(S().greenShift, 8 + 2);
-  EXPECT_EQ(S().blueShift, 0 + 3);
+  EXPECT_EQ(+S().redShift, 16 + 3);
+  EXPECT_EQ(+S().greenShift, 8 + 2);
+  EXPECT_EQ(+S().blueShift, 0 + 3);
 }
 
 TEST_F(DispTest, TextModeAnswers) {
@@ -209,9 +209,9 @@ TEST_F(DispTest, SameResolutionKeepsTheTextBuffer) {
   ASSERT_EQ(Graphics(0, 1), 0);
   const uint32_t first = S().textBuf;
   ASSERT_EQ(Graphics(0, 3), 0);
-  EXPECT_EQ(S().textBuf, first);
+  EXPECT_EQ(+S().textBuf, first);
   ASSERT_EQ(Graphics(1, 1), 0);
-  EXPECT_NE(S().textBuf, first);
+  EXPECT_NE(+S().textBuf, first);
   EXPECT_EQ(MemSize(LinToPtr(first)), 0u);  // the old one went back
   EXPECT_GE(MemSize(LinToPtr(S().textBuf)), 100u * 37 * 2);
 }
@@ -235,7 +235,7 @@ TEST_F(DispTest, ModChkAdjustsScrollAndRom) {
   EXPECT_TRUE(S().flags & kDispGsc);
   EXPECT_EQ(DispModChk(1, 6, 0, 1), 1);
   EXPECT_TRUE(S().flags & kDispRom);
-  EXPECT_EQ(S().model, 3);
+  EXPECT_EQ(+S().model, 3);
   EXPECT_EQ(DispModChk(1, 5, 0, 1), 0);  // text against graphics
   EXPECT_EQ(DispModChk(1, 4, 1, 1), 0);  // another resolution
 }
@@ -252,7 +252,7 @@ TEST_F(DispTest, PaletteLoadedAndRestored) {
   EXPECT_EQ(pcVga.mode, 3);
   EXPECT_EQ(pcVga.dac[1][2], startDac);
   EXPECT_EQ(pcVga.attr[7], 7);
-  EXPECT_EQ(S().flags, 0);
+  EXPECT_EQ(+S().flags, 0);
 }
 
 }  // namespace

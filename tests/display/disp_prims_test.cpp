@@ -70,7 +70,7 @@ class Prims : public DispTest, public ::testing::WithParamInterface<PrimCase> {
     const PrimCase& c = GetParam();
     c.adapter(PcConfigGet());
     ASSERT_EQ(DispModSet(0, c.flags, c.res, c.colour), 0);
-    ASSERT_EQ(S().model, c.model);
+    ASSERT_EQ(+S().model, c.model);
     DispCellHold(1);  // nothing of the console's in the way
     ox = c.ox, oy = c.oy;
   }
@@ -276,7 +276,7 @@ TEST_F(DispTest, WindowFunctionMovesTheBankWithoutTheRomFlag) {
   ASSERT_EQ(Graphics(1, 1), 0);
   DispPutPixel(0, 599, 0xFFFFFF);
   EXPECT_EQ(pcVga.pos[0], (599u * 800) >> 16);
-  EXPECT_EQ(S().writeBank, (599u * 800) & 0xFFFF0000u);
+  EXPECT_EQ(+S().writeBank, (599u * 800) & 0xFFFF0000u);
   EXPECT_EQ(pcVga.vram[599 * 800], 0xFF);
 }
 
