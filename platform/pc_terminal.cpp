@@ -73,7 +73,9 @@ class Terminal final : public PcFrontEnd {
       fcntl(wakeFd[0], F_SETFL, O_NONBLOCK);
       fcntl(wakeFd[1], F_SETFL, O_NONBLOCK);
     }
-    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGPIPE}) signal(sig, OnEnd);
+    // Faults too: a program started with -e replaces these with its own handlers, which end
+    // through the exit path and so put the terminal back as well.
+    for (int sig : {SIGINT, SIGTERM, SIGQUIT, SIGABRT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) signal(sig, OnEnd);
     signal(SIGWINCH, OnWake);
     signal(SIGHUP, OnWake);
     Size();
