@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!PcParseKeys(text, items, &error) && error.empty()) __builtin_trap();
   PcTermInput input;
-  std::vector<uint8_t> codes;
+  std::vector<PcKeyCodes> codes;
   // Split the bytes in two feeds, so that sequences cut in the middle are exercised too.
   const size_t half = size / 2;
   input.Feed(text.substr(0, half), codes);

@@ -95,7 +95,7 @@ const char* Tilde(int n) {
 
 }  // namespace
 
-size_t PcTermInput::One(std::string_view s, bool final, std::vector<uint8_t>& codes) {
+size_t PcTermInput::One(std::string_view s, bool final, PcKeyCodes& codes) {
   const uint8_t b = uint8_t(s[0]);
   if (b >= 0xC0 && b < 0xF8) {
     // A UTF-8 character beyond ASCII: no key of the XT keyboard gives it; skip it whole.
@@ -145,19 +145,25 @@ size_t PcTermInput::One(std::string_view s, bool final, std::vector<uint8_t>& co
   return i + 1;
 }
 
-void PcTermInput::Feed(std::string_view bytes, std::vector<uint8_t>& codes) {
+void PcTermInput::Feed(std::string_view bytes, std::vector<PcKeyCodes>& keys) {
   held_.append(bytes);
   size_t at = 0;
   while (at < held_.size()) {
+    PcKeyCodes codes;
     const size_t n = One(std::string_view(held_).substr(at), false, codes);
     if (!n) break;
+    if (!codes.empty()) keys.push_back(std::move(codes));
     at += n;
   }
   held_.erase(0, at);
 }
 
-void PcTermInput::Flush(std::vector<uint8_t>& codes) {
+void PcTermInput::Flush(std::vector<PcKeyCodes>& keys) {
   size_t at = 0;
-  while (at < held_.size()) at += One(std::string_view(held_).substr(at), true, codes);
+  while (at < held_.size()) {
+    PcKeyCodes codes;
+    at += One(std::string_view(held_).substr(at), true, codes);
+    if (!codes.empty()) keys.push_back(std::move(codes));
+  }
   held_.clear();
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -87,12 +88,30 @@ class Terminal final : public PcFrontEnd {
     Restore();
   }
 
+  // Keys go to the keyboard one at a time: one at each wait, and one at a look once a
+  // millisecond has passed since the last, so that text pasted or typed ahead does not overrun
+  // the program's key queue while it waits for keys.
   void Pump(bool wait) override {
-    // Looks at the keyboard come often while a program computes: one poll in a quarter of a
-    // millisecond is enough for keys to arrive within a millisecond.
     const auto now = std::chrono::steady_clock::now();
     if (!wait && !hungUp && !resized && now - lastPoll_ < std::chrono::microseconds(250)) return;
     lastPoll_ = now;
+    Read(wait && keys_.empty());
+    if (keys_.empty() || (!wait && now - lastKey_ < std::chrono::milliseconds(1))) return;
+    lastKey_ = now;
+    for (uint8_t c : keys_.front()) PcKbdFeed(c);
+    keys_.pop_front();
+  }
+
+  void Present(bool force) override {
+    if (!force && std::chrono::steady_clock::now() - last_ < std::chrono::microseconds(16667)) return;
+    Draw();
+  }
+
+  void Bell() override { (void)!write(1, "\a", 1); }
+
+ private:
+  // Takes what the terminal sent; with block, waits until a key came (redrawing on a resize).
+  void Read(bool block) {
     for (;;) {
       if (hungUp) PcHangUp("PcHangUp : Terminal hung up");
       if (resized) {
@@ -101,7 +120,7 @@ class Terminal final : public PcFrontEnd {
         Draw();
       }
       pollfd fds[2] = {{0, POLLIN, 0}, {wakeFd[0], POLLIN, 0}};
-      const int n = poll(fds, 2, wait ? -1 : 0);
+      const int n = poll(fds, 2, block ? -1 : 0);
       if (n < 0 && errno == EINTR) continue;
       if (fds[1].revents & POLLIN) {
         char buf[64];
@@ -113,28 +132,20 @@ class Terminal final : public PcFrontEnd {
         const ssize_t got = read(0, buf, sizeof buf);
         if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN))) PcHangUp("PcHangUp : Terminal hung up");
         if (got > 0) {
-          std::vector<uint8_t> codes;
-          input_.Feed(std::string_view(buf, size_t(got)), codes);
+          std::vector<PcKeyCodes> keys;
+          input_.Feed(std::string_view(buf, size_t(got)), keys);
           // Terminals send a key's sequence in one go: an Esc at the end of what came is the
           // Esc key; a sequence cut short gets a moment for its rest.
-          if (input_.Pending() && (input_.LoneEsc() || !Readable(20))) input_.Flush(codes);
-          for (uint8_t c : codes) PcKbdFeed(c);
-          if (!codes.empty()) return;
+          if (input_.Pending() && (input_.LoneEsc() || !Readable(20))) input_.Flush(keys);
+          for (auto& k : keys) keys_.push_back(std::move(k));
+          if (!keys_.empty()) return;
         }
         continue;
       }
-      if (!wait || n == 0) return;
+      if (!block || n == 0) return;
     }
   }
 
-  void Present(bool force) override {
-    if (!force && std::chrono::steady_clock::now() - last_ < std::chrono::microseconds(16667)) return;
-    Draw();
-  }
-
-  void Bell() override { (void)!write(1, "\a", 1); }
-
- private:
   static bool Readable(int ms) {
     pollfd fd = {0, POLLIN, 0};
     return poll(&fd, 1, ms) > 0;
@@ -255,7 +266,8 @@ class Terminal final : public PcFrontEnd {
   std::string out_;
   PcFrame frame_;
   PcTermInput input_;
-  std::chrono::steady_clock::time_point last_{}, lastPoll_{};
+  std::chrono::steady_clock::time_point last_{}, lastPoll_{}, lastKey_{};
+  std::deque<PcKeyCodes> keys_;  // keys read and not yet handed to the keyboard
 };
 
 }  // namespace

@@ -8,12 +8,18 @@ namespace {
 
 using Codes = std::vector<uint8_t>;
 
+Codes Flat(const std::vector<PcKeyCodes>& keys) {
+  Codes all;
+  for (const auto& k : keys) all.insert(all.end(), k.begin(), k.end());
+  return all;
+}
+
 Codes Decode(std::string_view bytes) {
   PcTermInput in;
-  Codes codes;
-  in.Feed(bytes, codes);
-  in.Flush(codes);
-  return codes;
+  std::vector<PcKeyCodes> keys;
+  in.Feed(bytes, keys);
+  in.Flush(keys);
+  return Flat(keys);
 }
 
 }  // namespace
@@ -44,14 +50,15 @@ TEST(TermInput, KeysAndTheirModifiers) {
 
 TEST(TermInput, SequenceCutBetweenReadsWaitsForItsRest) {
   PcTermInput in;
-  Codes codes;
-  in.Feed("x\x1b[1;", codes);
-  EXPECT_EQ(codes, (Codes{0x2D, 0xAD}));
+  std::vector<PcKeyCodes> keys;
+  in.Feed("x\x1b[1;", keys);
+  EXPECT_EQ(keys, (std::vector<PcKeyCodes>{{0x2D, 0xAD}}));
   EXPECT_TRUE(in.Pending());
   EXPECT_FALSE(in.LoneEsc());
-  in.Feed("5A", codes);
-  EXPECT_EQ(codes, (Codes{0x2D, 0xAD, 0x1D, 0x48, 0xC8, 0x9D}));
+  in.Feed("5Ab", keys);
+  EXPECT_EQ(keys, (std::vector<PcKeyCodes>{{0x2D, 0xAD}, {0x1D, 0x48, 0xC8, 0x9D}, {0x30, 0xB0}}))
+      << "one entry a key";
   EXPECT_FALSE(in.Pending());
-  in.Feed("\x1b", codes);
+  in.Feed("\x1b", keys);
   EXPECT_TRUE(in.LoneEsc());
 }
