@@ -67,6 +67,16 @@ void Isr() {
   }
   const uint64_t drawn[2] = {pcFramesDrawn - frames, presents};
   (void)!write(report, drawn, sizeof drawn);
+  // A program computing in a graphics mode looks at the keyboard all the time and changes
+  // nothing on the screen: how many looks a second go through.
+  PcRegs r;
+  r.eax = 0x4F02, r.ebx = 0x117;  // 1024 x 768, 16 bits a pixel
+  PcInt(0x10, r);
+  PcPresent();
+  const uint64_t lookStart = Now();
+  uint64_t looks = 0;
+  while (Now() - lookStart < 1000000000u) PcKeyLook(), looks++;
+  (void)!write(report, &looks, sizeof looks);
   while (!esc) PcKeyWait();
   PcClose();
   _exit(0);
@@ -204,6 +214,10 @@ int main(int argc, char** argv) {
   ReadFull(pipeFd[0], drawn, sizeof drawn, 10000);
   std::printf("screen_redraws_per_second %.1f (of %.0f presents a second)\n", double(drawn[0]) / 2,
               double(drawn[1]) / 2);
+  uint64_t looks = 0;
+  ReadFull(pipeFd[0], &looks, sizeof looks, 5000);
+  std::printf("screen_terminal_looks_per_second_1024x768x16 %.0f (%.0f ns a look)\n", double(looks),
+              looks ? 1e9 / double(looks) : 0);
   (void)!write(master, "\x1b", 1);
   ReadFull(pipeFd[0], &t, sizeof t, 2000);
   int status = 0;

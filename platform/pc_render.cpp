@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/pc_machine.h"
 
@@ -130,6 +131,45 @@ void PcRenderFrame(PcFrame& f) {
               Widen(p, m.BlueMaskSize, m.BlueFieldPosition);
     }
   }
+}
+
+bool PcScreenChanged(std::vector<uint8_t>& snap) {
+  const PcAdapter& a = pcVga;
+  struct Part {
+    const void* p;
+    size_t n;
+  };
+  const size_t screen = size_t(a.info.BytesPerScanLine) * a.info.YResolution;
+  const uint8_t kind = uint8_t(a.kind);
+  std::vector<Part> parts = {{&a.mode, sizeof a.mode}, {&kind, 1}, {&a.info, sizeof a.info},
+                             {a.dac, sizeof a.dac}, {&a.dacMask, 1}, {a.attr, sizeof a.attr},
+                             {a.crtc, sizeof a.crtc}};
+  switch (a.kind) {
+    case PcKind::Text:
+      parts.push_back({a.text, size_t(a.textCols) * a.textRows * 2});
+      parts.push_back({a.font, sizeof a.font});
+      parts.push_back({&a.fontHeight, 1});
+      break;
+    case PcKind::Planar:
+      for (const auto& plane : a.planes) parts.push_back({plane.data(), screen < kPlaneSize ? screen : kPlaneSize});
+      break;
+    default:
+      parts.push_back({a.vram.data(), screen < a.vram.size() ? screen : a.vram.size()});
+      break;
+  }
+  size_t total = 0;
+  for (const Part& part : parts) total += part.n;
+  bool changed = snap.size() != total;
+  snap.resize(total);
+  uint8_t* at = snap.data();
+  for (const Part& part : parts) {
+    if (changed || std::memcmp(at, part.p, part.n) != 0) {
+      std::memcpy(at, part.p, part.n);
+      changed = true;
+    }
+    at += part.n;
+  }
+  return changed;
 }
 
 void PcUtf8(uint8_t code, std::string& out) {

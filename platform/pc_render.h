@@ -11,6 +11,10 @@ struct PcFrame {
 };
 
 void PcRenderFrame(PcFrame& f);
+// Whether what the screen shows (the displayed video memory, font, DAC, attribute and CRT
+// controller registers, the mode) may differ from the snapshot, which is brought up to date.
+// Much cheaper than drawing a frame: front ends ask it before they draw.
+bool PcScreenChanged(std::vector<uint8_t>& snapshot);
 // The colour of attribute colour 0-15 through the attribute map and the DAC.
 uint32_t PcAttrColour(uint8_t colour);
 // Foreground and background of a text attribute as the screen shows them (no blinking).

@@ -186,6 +186,7 @@ class Terminal final : public PcFrontEnd {
 
   void Draw() {
     last_ = std::chrono::steady_clock::now();
+    if (!PcScreenChanged(snapshot_) && out_.empty()) return;
     std::string out;
     out.swap(out_);
     int atX = -1, atY = -1;
@@ -265,6 +266,7 @@ class Terminal final : public PcFrontEnd {
   std::vector<Cell> shadow_;
   std::string out_;
   PcFrame frame_;
+  std::vector<uint8_t> snapshot_;  // what the last frame was drawn from
   PcTermInput input_;
   std::chrono::steady_clock::time_point last_{}, lastPoll_{}, lastKey_{};
   std::deque<PcKeyCodes> keys_;  // keys read and not yet handed to the keyboard

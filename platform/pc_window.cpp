@@ -121,6 +121,7 @@ class Window final : public PcFrontEnd {
 
   void Draw(bool always) {
     last_ = std::chrono::steady_clock::now();
+    if (!PcScreenChanged(snapshot_) && !always && texture_) return;
     PcRenderFrame(frame_);
     if (pcVga.kind == PcKind::Text) Cursor();
     if (!always && frame_.width == shown_.width && frame_.height == shown_.height && frame_.px == shown_.px) return;
@@ -163,6 +164,7 @@ class Window final : public PcFrontEnd {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   PcFrame frame_, shown_;
+  std::vector<uint8_t> snapshot_;  // what the last frame was drawn from
   std::chrono::steady_clock::time_point last_{}, lastPoll_{};
 };
 
