@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "host_tools.h"
 
@@ -66,7 +68,13 @@ TEST_F(ZuvaTerminal, GraphicsModeAsHalfBlocks) {
   ASSERT_TRUE(Shows("2;144;0;0", true)) << Pane(true).substr(0, 2000);
   EXPECT_NE(Pane().find("\u2580"), std::string::npos);
   Tmux("send-keys x");
-  Tmux("send-keys q");
+  // The exit prompt drops keys that came before it, and in graphics its text is pixels: a key
+  // goes at intervals until the program has ended.
+  ASSERT_TRUE(Until([&] {
+    Tmux("send-keys q");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return !Slurp(dir_ / "rc").empty();
+  }));
   EXPECT_EQ(Status(), 0);
 }
 
