@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "display/disp.h"
+#include "display/disp_state.h"
 #include "platform/pc.h"
 #include "runtime/kbd.h"
 #include "runtime/libmain.h"
@@ -80,6 +82,36 @@ void MoveRow(uint32_t from, uint32_t to, const Region& r) {
     DispCellGet(c, from, &ch, &attr);
     DispCellPut(c, to, ch, attr);
   }
+}
+
+// The host cells of the text buffer when cell writes there are not drawn (the text mode, or
+// per-cell drawing held off): rows may then move as blocks of bytes, which is what the cell
+// by cell copy does to them.
+uint8_t* QuietCells(bool held) {
+  uint16_t flags = 0;
+  DispModGet(&flags, nullptr, nullptr);
+  return (flags & 1) || held ? DispCells() : nullptr;
+}
+
+void MoveRows(uint8_t* cells, uint32_t cols, uint32_t from, uint32_t to, uint32_t count,
+              const Region& r) {
+  if (r.w == cols) {
+    std::memmove(cells + 2 * to * cols, cells + 2 * from * cols, 2 * count * cols);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t a = from < to ? count - 1 - i : i;
+    std::memmove(cells + 2 * ((to + a) * cols + r.x), cells + 2 * ((from + a) * cols + r.x), 2 * r.w);
+  }
+}
+
+void BlankRows(uint8_t* cells, uint32_t cols, uint32_t row, uint32_t count, const Region& r,
+               uint8_t attr) {
+  for (uint32_t y = row; y < row + count; ++y)
+    for (uint32_t c = r.x; c < r.x + r.w; ++c) {
+      cells[2 * (y * cols + c)] = ' ';
+      cells[2 * (y * cols + c) + 1] = attr;
+    }
 }
 
 bool EscPressed() {
@@ -312,7 +344,15 @@ void ConScroll(int16_t n, uint16_t x, uint16_t y, uint16_t w, uint16_t h) {
     DispCellHold(1);
   }
   const uint8_t attr = DispAttrGet();
-  if (up) {
+  if (uint8_t* cells = QuietCells(gsc)) {
+    if (up) {
+      MoveRows(cells, g.w, r.y + k, r.y, r.h - k, r);
+      BlankRows(cells, g.w, r.y + r.h - k, k, r, attr);
+    } else {
+      MoveRows(cells, g.w, r.y, r.y + k, r.h - k, r);
+      BlankRows(cells, g.w, r.y, k, r, attr);
+    }
+  } else if (up) {
     for (uint32_t src = r.y + k; src < r.y + r.h; ++src) MoveRow(src, src - k, r);
     for (uint32_t row = r.y + r.h - k; row < r.y + r.h; ++row)
       for (uint32_t col = r.x; col < r.x + r.w; ++col) Blank(col, row, attr);
