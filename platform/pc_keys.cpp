@@ -39,20 +39,6 @@ void Tap(std::vector<uint8_t>& out, int key) {
   out.push_back(uint8_t(kPcKeys[key].scan | 0x80));
 }
 
-// The key that gives character c: a plain key first (so no Shift is needed), then a shifted
-// one. Only keys the keyboard has count.
-bool KeyFor(char c, int* key, bool* shifted) {
-  for (int pass = 0; pass < 2; pass++)
-    for (int k = 1; k < 102; k++) {
-      const PcKey& e = kPcKeys[k];
-      if (e.scan && (pass == 0 ? e.plain : e.shifted) == c) {
-        *key = k, *shifted = pass == 1;
-        return true;
-      }
-    }
-  return false;
-}
-
 // A key the keyboard lacks is typed by its name: Tab, the press-only or release-only choice,
 // the name's characters (Rap before each one the shifted table gives) and Ent for a name
 // shorter than four characters.
@@ -64,7 +50,7 @@ void ByName(std::vector<uint8_t>& out, int key, char how) {
   for (char c : name) {
     int k = 0;
     bool shifted = false;
-    KeyFor(c, &k, &shifted);
+    PcKeyForChar(c, &k, &shifted);
     if (shifted) Tap(out, kRap);
     Tap(out, k);
   }
@@ -97,6 +83,18 @@ bool MouseItem(std::string_view fields, PcKeyItem& item) {
 }
 
 }  // namespace
+
+bool PcKeyForChar(char c, int* key, bool* shifted) {
+  for (int pass = 0; pass < 2; pass++)
+    for (int k = 1; k < 102; k++) {
+      const PcKey& e = kPcKeys[k];
+      if (e.scan && (pass == 0 ? e.plain : e.shifted) == c) {
+        *key = k, *shifted = pass == 1;
+        return true;
+      }
+    }
+  return false;
+}
 
 int PcKeyByName(std::string_view name) {
   for (int k = 1; k < 102; k++)
@@ -157,7 +155,7 @@ bool PcParseKeys(std::string_view text, std::vector<PcKeyItem>& items, std::stri
     if (c < 32 || c > 126) return fail(i, "not a printable ASCII character");
     int key = 0;
     bool shifted = false;
-    KeyFor(c, &key, &shifted);
+    PcKeyForChar(c, &key, &shifted);
     if (shifted) item.codes.push_back(kPcKeys[kLSh].scan);
     Tap(item.codes, key);
     if (shifted) item.codes.push_back(uint8_t(kPcKeys[kLSh].scan | 0x80));

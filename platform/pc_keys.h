@@ -14,6 +14,9 @@ struct PcKey {
 // Indexed by key code, 0-101.
 extern const PcKey kPcKeys[102];
 int PcKeyByName(std::string_view name);  // key code, or -1
+// The key that gives character c, a plain one first (no Shift needed), then a shifted one;
+// only keys the keyboard has count. False when none gives it.
+bool PcKeyForChar(char c, int* key, bool* shifted);
 
 struct PcKeyItem {
   std::vector<uint8_t> codes;  // make and break codes, in order

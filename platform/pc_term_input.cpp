@@ -35,18 +35,17 @@ void Byte(std::vector<uint8_t>& codes, uint8_t b, int mods) {
     default: break;
   }
   if (b < 0x20) {
-    Press(codes, kPcKeys[PcKeyByName(std::string(1, char('A' + b - 1)))].scan, mods | kCtrl);
+    // Ctrl with a letter gives 1-26; with \ ] ^ _ the four after Esc.
+    static const char kAfterEsc[4] = {'\\', ']', '6', '-'};
+    const char c = b <= 26 ? char('a' + b - 1) : kAfterEsc[b - 0x1C];
+    int key;
+    bool shifted;
+    if (PcKeyForChar(c, &key, &shifted)) Press(codes, kPcKeys[key].scan, mods | kCtrl);
     return;
   }
-  if (b > 0x7E) return;  // other code pages: no key gives them
-  for (int pass = 0; pass < 2; pass++)
-    for (int k = 1; k < 102; k++) {
-      const PcKey& e = kPcKeys[k];
-      if (e.scan && (pass ? e.shifted : e.plain) == char(b)) {
-        Press(codes, e.scan, mods | (pass ? kShift : 0));
-        return;
-      }
-    }
+  int key;
+  bool shifted;
+  if (b <= 0x7E && PcKeyForChar(char(b), &key, &shifted)) Press(codes, kPcKeys[key].scan, mods | (shifted ? kShift : 0));
 }
 
 // The key of a CSI or SS3 sequence's final byte, or of its number before "~".

@@ -32,6 +32,8 @@ TEST(TermInput, KeysAndTheirModifiers) {
       {"\x7f", {0x0E, 0x8E}},
       {"\t", {0x0F, 0x8F}},
       {"\x03", {0x1D, 0x2E, 0xAE, 0x9D}},          // Ctrl+C is a key, not a signal
+      {"\x1c", {0x1D, 0x2B, 0xAB, 0x9D}},          // Ctrl+\ too
+      {"\x1f", {0x1D, 0x0C, 0x8C, 0x9D}},          // Ctrl+_
       {"\x1b", {0x01, 0x81}},                      // a lone Esc
       {"\x1bx", {0x38, 0x2D, 0xAD, 0xB8}},         // Alt+x
       {"\x1b[A", {0x48, 0xC8}},
