@@ -121,3 +121,21 @@ TEST(WindowFrontEnd, PlanarModeInAWindowAndClosingIt) {
   EXPECT_EQ(Slurp(dir / "rc"), "255\n") << "closing the window ends the program through the exit path";
   fs::remove_all(dir);
 }
+
+// Real presses and releases reach vector 9 as the keyboard sends them: the release of b before
+// that of Shift, extended keys with their E0h prefix.
+TEST(WindowFrontEnd, KeyPressesAndReleasesAsSet1Codes) {
+  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+  const fs::path dir = fs::temp_directory_path() / ("qel_winkeys_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string script =
+      "QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir / "codes").string() + " text " +
+      (dir / "ready").string() + " & p=$!; " +
+      "for i in $(seq 100); do [ -s " + (dir / "ready").string() + " ] && break; sleep 0.1; done; " +
+      "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; " +
+      "xdotool key --window $w a shift+b Up KP_Enter Escape; wait $p; echo $? > " + (dir / "rc").string();
+  Shell("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" + script + "' 2>&1");
+  EXPECT_EQ(Slurp(dir / "codes"), "1E\n9E\n2A\n30\nAA\nB0\nE0\n48\nE0\nC8\nE0\n1C\nE0\n9C\n01\n81\n");
+  EXPECT_EQ(Slurp(dir / "rc"), "0\n");
+  fs::remove_all(dir);
+}
