@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -79,8 +80,10 @@ void PcOpen() {
     front = PcTerminalOpen();
   else if (want == "window")
     front = PcWindowOpen();
-  else
+  else {
+    if (want != "headless") std::fprintf(stderr, "QEL : QEL_SCREEN=%s is not a front end; running headless\n", want.c_str());
     front = PcHeadlessOpen();
+  }
   active = true;
 }
 
