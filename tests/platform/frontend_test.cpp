@@ -104,38 +104,46 @@ TEST_F(TerminalTest, HangUpEndsThroughTheExitPath) {
   EXPECT_EQ(Status(), 255);
 }
 
-TEST(WindowFrontEnd, PlanarModeInAWindowAndClosingIt) {
-  if (!Have("xvfb-run") || !Have("xwd")) GTEST_SKIP() << "xvfb-run or xwd is not installed";
-  const fs::path dir = fs::temp_directory_path() / ("qel_win_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string script =
-      "QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir / "codes").string() + " graphics " +
-      (dir / "ready").string() + " 2>" + (dir / "err").string() + " & p=$!; " +
-      "for i in $(seq 100); do [ -s " + (dir / "ready").string() + " ] && break; sleep 0.1; done; sleep 0.5; " +
-      "xwd -root -silent > " + (dir / "shot.xwd").string() + "; kill $p; wait $p; echo $? > " +
-      (dir / "rc").string();
-  const std::string log = Shell("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" + script + "' 2>&1");
-  EXPECT_EQ(Slurp(dir / "err").find("no window"), std::string::npos) << Slurp(dir / "err");
-  const std::string xwd = Slurp(dir / "shot.xwd");
-  EXPECT_EQ(CountXwd(xwd, 0xFC5454), 320 * 240) << log << "the red quarter of mode 12h, at a scale of 1";
-  EXPECT_EQ(Slurp(dir / "rc"), "255\n") << "closing the window ends the program through the exit path";
-  fs::remove_all(dir);
+namespace {
+
+// The probe in a window of a virtual X server: started, waited for until it has drawn, then
+// the shell commands of a test (with $p its process), and its exit status into rc.
+class WindowFrontEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    dir_ = fs::temp_directory_path() / ("qel_win_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string Probe(const char* what, const std::string& then) {
+    const std::string ready = (dir_ / "ready").string();
+    const std::string script = "QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir_ / "codes").string() +
+                               " " + what + " " + ready + " 2>" + (dir_ / "err").string() + " & p=$!; " +
+                               "for i in $(seq 100); do [ -s " + ready + " ] && break; sleep 0.1; done; " + then +
+                               "; wait $p; echo $? > " + (dir_ / "rc").string();
+    const std::string log = Shell("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" + script + "' 2>&1");
+    EXPECT_EQ(Slurp(dir_ / "err").find("no window"), std::string::npos) << Slurp(dir_ / "err");
+    return log;
+  }
+  fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(WindowFrontEnd, PlanarModeInAWindowAndClosingIt) {
+  if (!Have("xwd")) GTEST_SKIP() << "xwd is not installed";
+  const std::string log = Probe("graphics", "sleep 0.5; xwd -root -silent > " + (dir_ / "shot.xwd").string() + "; kill $p");
+  EXPECT_EQ(CountXwd(Slurp(dir_ / "shot.xwd"), 0xFC5454), 320 * 240) << log << "the red quarter of mode 12h, at a scale of 1";
+  EXPECT_EQ(Slurp(dir_ / "rc"), "255\n") << "closing the window ends the program through the exit path";
 }
 
 // Real presses and releases reach vector 9 as the keyboard sends them: the release of b before
 // that of Shift, extended keys with their E0h prefix.
-TEST(WindowFrontEnd, KeyPressesAndReleasesAsSet1Codes) {
-  if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool is not installed";
-  const fs::path dir = fs::temp_directory_path() / ("qel_winkeys_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string script =
-      "QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir / "codes").string() + " text " +
-      (dir / "ready").string() + " & p=$!; " +
-      "for i in $(seq 100); do [ -s " + (dir / "ready").string() + " ] && break; sleep 0.1; done; " +
-      "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; " +
-      "xdotool key --window $w a shift+b Up KP_Enter Escape; wait $p; echo $? > " + (dir / "rc").string();
-  Shell("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" + script + "' 2>&1");
-  EXPECT_EQ(Slurp(dir / "codes"), "1E\n9E\n2A\n30\nAA\nB0\nE0\n48\nE0\nC8\nE0\n1C\nE0\n9C\n01\n81\n");
-  EXPECT_EQ(Slurp(dir / "rc"), "0\n");
-  fs::remove_all(dir);
+TEST_F(WindowFrontEnd, KeyPressesAndReleasesAsSet1Codes) {
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+              "xdotool key --window $w a shift+b Up KP_Enter Escape");
+  EXPECT_EQ(Slurp(dir_ / "codes"), "1E\n9E\n2A\n30\nAA\nB0\nE0\n48\nE0\nC8\nE0\n1C\nE0\n9C\n01\n81\n");
+  EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
 }
