@@ -14,12 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   if (!PcParseKeys(text, items, &error) && error.empty()) __builtin_trap();
   PcTermInput input;
-  std::vector<PcKeyCodes> codes;
+  std::vector<PcTermEvent> codes;
   // Split the bytes in two feeds, so that sequences cut in the middle are exercised too.
   const size_t half = size / 2;
   input.Feed(text.substr(0, half), codes);
   input.Feed(text.substr(half), codes);
   input.Flush(codes);
   if (input.Pending()) __builtin_trap();
+  // Pasted text as the front ends take it: every character typed or skipped, nothing left over.
+  PcPasteStop();
+  PcPasteAdd(text);
+  std::vector<uint8_t> keys;
+  while (PcPasteNext(size & 1, keys)) {
+  }
+  if (PcPasteActive()) __builtin_trap();
   return 0;
 }

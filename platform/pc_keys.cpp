@@ -1,5 +1,7 @@
-// Key names and the key-script reader.
+// Key names, the characters each key gives, the key-script reader and the paste queue.
 #include "platform/pc_keys.h"
+
+#include "platform/pc_render.h"
 
 const PcKey kPcKeys[102] = {
     {"Nul", 0, 0, 0},     {"1", 2, '1', '!'},   {"2", 3, '2', '@'},   {"3", 4, '3', '#'},
@@ -32,7 +34,23 @@ const PcKey kPcKeys[102] = {
 
 namespace {
 
-constexpr int kTab = 52, kEnt = 50, kRap = 43, kPer = 44, kBsl = 45, kLSh = 65;
+constexpr int kTab = 52, kEnt = 50, kRap = 43, kPer = 44, kBsl = 45, kLSh = 65, kCapL = 71;
+
+// The second character layer, reached by holding Caps Lock: key code, plain and shifted.
+struct CapsChar {
+  int key;
+  uint8_t plain, shifted;
+};
+constexpr CapsChar kCapsLayer[] = {
+    {10, 148, 153}, {39, 130, 144}, {40, 129, 154}, {41, 147, 167}, {42, 161, 141},
+    {43, 160, 143}, {45, 150, 152}, {46, 162, 149}, {47, 163, 151},
+};
+
+struct Paste {
+  std::string text;  // code page 437
+  size_t next = 0;
+};
+Paste paste;
 
 void Tap(std::vector<uint8_t>& out, int key) {
   out.push_back(kPcKeys[key].scan);
@@ -50,7 +68,7 @@ void ByName(std::vector<uint8_t>& out, int key, char how) {
   for (char c : name) {
     int k = 0;
     bool shifted = false;
-    PcKeyForChar(c, &k, &shifted);
+    PcKeyForChar(uint8_t(c), &k, &shifted);
     if (shifted) Tap(out, kRap);
     Tap(out, k);
   }
@@ -84,15 +102,89 @@ bool MouseItem(std::string_view fields, PcKeyItem& item) {
 
 }  // namespace
 
-bool PcKeyForChar(char c, int* key, bool* shifted) {
+bool PcKeyForChar(uint8_t c, int* key, bool* shifted, bool* caps) {
+  if (!c) return false;
   for (int pass = 0; pass < 2; pass++)
     for (int k = 1; k < 102; k++) {
       const PcKey& e = kPcKeys[k];
-      if (e.scan && (pass == 0 ? e.plain : e.shifted) == c) {
+      if (e.scan && uint8_t(pass == 0 ? e.plain : e.shifted) == c) {
         *key = k, *shifted = pass == 1;
+        if (caps) *caps = false;
         return true;
       }
     }
+  if (caps)
+    for (int pass = 0; pass < 2; pass++)
+      for (const CapsChar& e : kCapsLayer)
+        if ((pass == 0 ? e.plain : e.shifted) == c) {
+          *key = e.key, *shifted = pass == 1, *caps = true;
+          return true;
+        }
+  return false;
+}
+
+bool PcCharCodes(uint8_t c, bool capsLockOn, std::vector<uint8_t>& codes) {
+  int key = 0;
+  bool shifted = false, caps = false;
+  if (c == '\n') {
+    key = kEnt;
+  } else if (!PcKeyForChar(c, &key, &shifted, &caps)) {
+    return false;
+  }
+  // Caps Lock on turns a letter's case round, unless Caps Lock is held.
+  if (capsLockOn && !caps && key >= 11 && key <= 36) shifted = !shifted;
+  if (caps) codes.push_back(kPcKeys[kCapL].scan);
+  if (shifted) codes.push_back(kPcKeys[kLSh].scan);
+  Tap(codes, key);
+  if (shifted) codes.push_back(uint8_t(kPcKeys[kLSh].scan | 0x80));
+  if (caps) codes.push_back(uint8_t(kPcKeys[kCapL].scan | 0x80));
+  return true;
+}
+
+std::string PcCp437FromUtf8(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const uint8_t b = uint8_t(s[i]);
+    uint32_t u = b;
+    size_t len = 1;
+    if (b >= 0x80) {
+      len = b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+      u = len == 2 ? b & 0x1F : len == 3 ? b & 0x0F : b & 0x07;
+      size_t n = 1;
+      while (len && n < len && i + n < s.size() && (uint8_t(s[i + n]) & 0xC0) == 0x80)
+        u = u << 6 | (uint8_t(s[i + n]) & 0x3F), n++;
+      // A broken sequence is dropped up to the next byte that may start a character.
+      if (!len || n < len) {
+        i += n;
+        continue;
+      }
+    }
+    i += len;
+    if ((len == 3 && u < 0x800) || (len == 4 && (u < 0x10000 || u > 0x10FFFF))) continue;  // overlong
+    if (u == '\r') {
+      out += '\n';
+      if (i < s.size() && s[i] == '\n') i++;
+      continue;
+    }
+    const int c = PcCp437FromUnicode(u);
+    if (c >= 0) out += char(c);
+  }
+  return out;
+}
+
+void PcPasteAdd(std::string_view utf8) {
+  if (paste.next) paste.text.erase(0, paste.next), paste.next = 0;
+  paste.text += PcCp437FromUtf8(utf8);
+}
+
+void PcPasteStop() { paste = Paste{}; }
+
+bool PcPasteActive() { return paste.next < paste.text.size(); }
+
+bool PcPasteNext(bool capsLockOn, std::vector<uint8_t>& codes) {
+  while (paste.next < paste.text.size())
+    if (PcCharCodes(uint8_t(paste.text[paste.next++]), capsLockOn, codes)) return true;
+  PcPasteStop();
   return false;
 }
 
@@ -153,12 +245,7 @@ bool PcParseKeys(std::string_view text, std::vector<PcKeyItem>& items, std::stri
       continue;
     }
     if (c < 32 || c > 126) return fail(i, "not a printable ASCII character");
-    int key = 0;
-    bool shifted = false;
-    PcKeyForChar(c, &key, &shifted);
-    if (shifted) item.codes.push_back(kPcKeys[kLSh].scan);
-    Tap(item.codes, key);
-    if (shifted) item.codes.push_back(uint8_t(kPcKeys[kLSh].scan | 0x80));
+    PcCharCodes(uint8_t(c), false, item.codes);
     items.push_back(std::move(item));
   }
   return true;

@@ -14,9 +14,27 @@ struct PcKey {
 // Indexed by key code, 0-101.
 extern const PcKey kPcKeys[102];
 int PcKeyByName(std::string_view name);  // key code, or -1
-// The key that gives character c, a plain one first (no Shift needed), then a shifted one;
-// only keys the keyboard has count. False when none gives it.
-bool PcKeyForChar(char c, int* key, bool* shifted);
+// The key that gives character c (code page 437), a plain one first (no Shift needed), then a
+// shifted one, then (when caps is given) one of the layer that holding Caps Lock gives, plain
+// before shifted; only keys the keyboard has count. False when none gives it.
+bool PcKeyForChar(uint8_t c, int* key, bool* shifted, bool* caps = nullptr);
+// Appends the make and break codes that type character c: Enter for a line feed, Shift around
+// the key where the table needs it (with Caps Lock on, a letter takes the other case's Shift),
+// Caps Lock held around a key of its layer. False, and nothing appended, when no key gives it.
+bool PcCharCodes(uint8_t c, bool capsLockOn, std::vector<uint8_t>& codes);
+// UTF-8 text as code page 437: CR LF and a lone CR become LF; characters the code page lacks,
+// and bytes that are no UTF-8, are dropped.
+std::string PcCp437FromUtf8(std::string_view utf8);
+
+// Text pasted from the host (the window's clipboard, the terminal's bracketed paste), one queue
+// for every front end, typed one character at a time as the front end hands out keys. Text added
+// during a paste goes after it.
+void PcPasteAdd(std::string_view utf8);
+void PcPasteStop();  // a real key press ends the paste
+bool PcPasteActive();
+// The codes of the next pasted character that a key gives (the others are skipped); false when
+// the paste is used up.
+bool PcPasteNext(bool capsLockOn, std::vector<uint8_t>& codes);
 
 struct PcKeyItem {
   std::vector<uint8_t> codes;  // make and break codes, in order

@@ -183,6 +183,13 @@ void PcUtf8(uint8_t code, std::string& out) {
   }
 }
 
+int PcCp437FromUnicode(uint32_t u) {
+  if (u == '\n' || (u >= 0x20 && u < 0x7F)) return int(u);
+  for (int c = 1; c < 256; c++)
+    if ((c < 0x20 || c >= 0x7F) && kCp437[c] == u) return c;
+  return -1;
+}
+
 std::string PcTextLayer() {
   std::string out;
   const uint8_t* cells;

@@ -22,6 +22,9 @@ void PcCellColours(uint8_t attribute, uint32_t* fg, uint32_t* bg);
 // The text layer: the text screen in text modes, the display's buffer in graphics modes.
 bool PcTextCells(const uint8_t** cells, uint16_t* cols, uint16_t* rows);
 void PcUtf8(uint8_t code, std::string& out);
+// The code page 437 character of a Unicode code point: printable ASCII and line feed as
+// themselves, 128-255 (and the glyphs of 1-31 and 127) by the table; -1 when there is none.
+int PcCp437FromUnicode(uint32_t u);
 std::string PcTextLayer();  // one line a row, trailing blanks removed, each ended by LF
 bool PcWritePng(const char* path, const PcFrame& f);
 bool PcReadPng(const char* path, PcFrame& f);

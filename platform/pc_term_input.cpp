@@ -40,12 +40,12 @@ void Byte(std::vector<uint8_t>& codes, uint8_t b, int mods) {
     const char c = b <= 26 ? char('a' + b - 1) : kAfterEsc[b - 0x1C];
     int key;
     bool shifted;
-    if (PcKeyForChar(c, &key, &shifted)) Press(codes, kPcKeys[key].scan, mods | kCtrl);
+    if (PcKeyForChar(uint8_t(c), &key, &shifted)) Press(codes, kPcKeys[key].scan, mods | kCtrl);
     return;
   }
   int key;
   bool shifted;
-  if (b <= 0x7E && PcKeyForChar(char(b), &key, &shifted)) Press(codes, kPcKeys[key].scan, mods | (shifted ? kShift : 0));
+  if (b <= 0x7E && PcKeyForChar(b, &key, &shifted)) Press(codes, kPcKeys[key].scan, mods | (shifted ? kShift : 0));
 }
 
 // The key of a CSI or SS3 sequence's final byte, or of its number before "~".
@@ -94,7 +94,8 @@ const char* Tilde(int n) {
 
 }  // namespace
 
-size_t PcTermInput::One(std::string_view s, bool final, PcKeyCodes& codes) {
+size_t PcTermInput::One(std::string_view s, bool final, PcTermEvent& ev) {
+  PcKeyCodes& codes = ev.codes;
   const uint8_t b = uint8_t(s[0]);
   if (b >= 0xC0 && b < 0xF8) {
     // A UTF-8 character beyond ASCII: no key of the XT keyboard gives it; skip it whole.
@@ -119,23 +120,47 @@ size_t PcTermInput::One(std::string_view s, bool final, PcKeyCodes& codes) {
     Byte(codes, uint8_t(second), kAlt);
     return 2;
   }
-  // CSI: parameters of digits and ";" then a final byte; SS3: one final byte.
-  size_t i = 2;
+  // CSI: parameters of digits and ";" then a final byte ("<" first for a mouse report); SS3:
+  // one final byte.
+  const bool mouse = second == '[' && s.size() > 2 && s[2] == '<';
+  size_t i = mouse ? 3 : 2;
   int params[4] = {0, 0, 0, 0}, count = 0;
   while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == ';')) {
     if (s[i] == ';') {
       if (count < 3) count++;
-    } else if (params[count] < 1000) {
+    } else if (params[count] < 100000) {
       params[count] = params[count] * 10 + (s[i] - '0');
     }
     i++;
   }
   if (i >= s.size()) {
+    // Parameters beyond any real sequence's length are noise: dropped, not held for ever.
+    if (i > 64) return i;
     if (!final) return 0;
     Byte(codes, 0x1B, 0);  // an unfinished sequence: the Esc stands alone
     return 1;
   }
   const char f = s[i];
+  if (mouse) {
+    // Button 0 left, 1 middle, 2 right (3: none, in a motion); +32 a motion, +64 the wheel,
+    // which moves nothing; "M" a press or motion, "m" a release.
+    static const uint8_t kBit[4] = {1, 4, 2, 0};
+    const int button = params[0] & 3;
+    if ((f != 'M' && f != 'm') || count != 2 || params[0] & 64) return i + 1;
+    if (params[0] & 32)
+      buttons_ = button == 3 ? 0 : uint8_t(buttons_ | kBit[button]);
+    else if (f == 'M')
+      buttons_ |= kBit[button];
+    else
+      buttons_ &= uint8_t(~kBit[button]);
+    ev.kind = PcTermEvent::kMouse;
+    ev.col = params[1], ev.row = params[2], ev.buttons = buttons_;
+    return i + 1;
+  }
+  if (f == '~' && params[0] == 200 && count == 0) {
+    inPaste_ = true;
+    return i + 1;
+  }
   const int mod = count >= 1 && params[1] > 1 ? params[1] - 1 : 0;
   int mods = (mod & 1 ? kShift : 0) | (mod & 2 ? kAlt : 0) | (mod & 4 ? kCtrl : 0);
   const char* name = f == '~' ? Tilde(params[0]) : Final(f);
@@ -144,25 +169,62 @@ size_t PcTermInput::One(std::string_view s, bool final, PcKeyCodes& codes) {
   return i + 1;
 }
 
-void PcTermInput::Feed(std::string_view bytes, std::vector<PcKeyCodes>& keys) {
+bool PcTermInput::PasteText(std::vector<PcTermEvent>& events) {
+  static constexpr std::string_view kEnd = "\x1b[201~";
+  const size_t end = held_.find(kEnd);
+  if (end == std::string::npos) {
+    // Keep back only what may be the start of the end mark.
+    size_t keep = 0;
+    for (size_t n = kEnd.size() - 1; n > 0 && !keep; n--)
+      if (held_.size() >= n && std::string_view(held_).substr(held_.size() - n) == kEnd.substr(0, n)) keep = n;
+    paste_.append(held_, 0, held_.size() - keep);
+    held_.erase(0, held_.size() - keep);
+    return false;
+  }
+  paste_.append(held_, 0, end);
+  held_.erase(0, end + kEnd.size());
+  PcTermEvent ev;
+  ev.kind = PcTermEvent::kPaste;
+  ev.text.swap(paste_);
+  events.push_back(std::move(ev));
+  inPaste_ = false;
+  return true;
+}
+
+void PcTermInput::Feed(std::string_view bytes, std::vector<PcTermEvent>& events) {
   held_.append(bytes);
   size_t at = 0;
-  while (at < held_.size()) {
-    PcKeyCodes codes;
-    const size_t n = One(std::string_view(held_).substr(at), false, codes);
+  for (;;) {
+    if (inPaste_) {
+      held_.erase(0, at), at = 0;
+      if (!PasteText(events)) return;
+    }
+    if (at >= held_.size()) break;
+    PcTermEvent ev;
+    const size_t n = One(std::string_view(held_).substr(at), false, ev);
     if (!n) break;
-    if (!codes.empty()) keys.push_back(std::move(codes));
+    if (ev.kind != PcTermEvent::kKey || !ev.codes.empty()) events.push_back(std::move(ev));
     at += n;
   }
   held_.erase(0, at);
 }
 
-void PcTermInput::Flush(std::vector<PcKeyCodes>& keys) {
+void PcTermInput::Flush(std::vector<PcTermEvent>& events) {
+  if (inPaste_) {
+    held_.append("\x1b[201~");
+    PasteText(events);
+  }
   size_t at = 0;
   while (at < held_.size()) {
-    PcKeyCodes codes;
-    at += One(std::string_view(held_).substr(at), true, codes);
-    if (!codes.empty()) keys.push_back(std::move(codes));
+    PcTermEvent ev;
+    at += One(std::string_view(held_).substr(at), true, ev);
+    if (ev.kind != PcTermEvent::kKey || !ev.codes.empty()) events.push_back(std::move(ev));
+    // A paste that starts in the held bytes takes the rest as its text.
+    if (inPaste_) {
+      held_.erase(0, at), at = 0;
+      held_.append("\x1b[201~");
+      PasteText(events);
+    }
   }
   held_.clear();
 }

@@ -1,7 +1,9 @@
 // The terminal front end: text modes as cells in 24-bit colour (code page 437 as UTF-8, the
 // cursor where the program put it), graphics modes as upper-half blocks scaled to the
-// terminal, raw input turned into set-1 make and break codes. The terminal is put back on
-// every way out: normal end, exit, and the signals that end a program.
+// terminal, raw input turned into set-1 make and break codes, the terminal's mouse reports into
+// the mouse driver and bracketed pastes into the paste queue. The terminal (its modes, mouse
+// reporting and bracketed paste included) is put back on every way out: normal end, exit, and
+// the signals that end a program.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mouse.h"
 #include "platform/pc_keys.h"
 #include "platform/pc_machine.h"
 #include "platform/pc_render.h"
@@ -25,8 +28,9 @@
 
 namespace {
 
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[2J";
-constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Mouse reporting of every motion (1003) in the SGR form (1006), and bracketed paste (2004).
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[2J\x1b[?1003h\x1b[?1006h\x1b[?2004h";
+constexpr char kLeave[] = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 termios saved;
 bool raw = false;
@@ -90,16 +94,25 @@ class Terminal final : public PcFrontEnd {
 
   // Keys go to the keyboard one at a time: one at each wait, and one at a look once a
   // millisecond has passed since the last, so that text pasted or typed ahead does not overrun
-  // the program's key queue while it waits for keys.
+  // the program's key queue while it waits for keys. Keys typed go before pasted text.
   void Pump(bool wait) override {
     const auto now = std::chrono::steady_clock::now();
     if (!wait && !hungUp && !resized && now - lastPoll_ < std::chrono::microseconds(250)) return;
     lastPoll_ = now;
-    Read(wait && keys_.empty());
-    if (keys_.empty() || (!wait && now - lastKey_ < std::chrono::milliseconds(1))) return;
+    PcKeyCodes codes;
+    for (;;) {
+      Read(wait && keys_.empty() && !PcPasteActive());
+      if (!wait && now - lastKey_ < std::chrono::milliseconds(1)) return;
+      if (!keys_.empty()) {
+        codes.swap(keys_.front());
+        keys_.pop_front();
+        break;
+      }
+      if (PcPasteNext(PcKbdLeds() & 4, codes)) break;
+      if (!wait) return;
+    }
     lastKey_ = now;
-    for (uint8_t c : keys_.front()) PcKbdFeed(c);
-    keys_.pop_front();
+    for (uint8_t c : codes) PcKbdFeed(c);
   }
 
   void Present(bool force) override {
@@ -132,17 +145,41 @@ class Terminal final : public PcFrontEnd {
         const ssize_t got = read(0, buf, sizeof buf);
         if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN))) PcHangUp("PcHangUp : Terminal hung up");
         if (got > 0) {
-          std::vector<PcKeyCodes> keys;
-          input_.Feed(std::string_view(buf, size_t(got)), keys);
+          std::vector<PcTermEvent> events;
+          input_.Feed(std::string_view(buf, size_t(got)), events);
           // Terminals send a key's sequence in one go: an Esc at the end of what came is the
           // Esc key; a sequence cut short gets a moment for its rest.
-          if (input_.Pending() && (input_.LoneEsc() || !Readable(20))) input_.Flush(keys);
-          for (auto& k : keys) keys_.push_back(std::move(k));
-          if (!keys_.empty()) return;
+          if (input_.Pending() && (input_.LoneEsc() || !Readable(20))) input_.Flush(events);
+          for (auto& e : events) Take(e);
+          if (!keys_.empty() || PcPasteActive()) return;
         }
         continue;
       }
       if (!block || n == 0) return;
+    }
+  }
+
+  // A key typed ends a paste in progress; a mouse report moves the mouse by the cells it went,
+  // counted in pixels of the screen shown there (a text cell 8 x 16, in a graphics mode the
+  // frame pixels under a cell), one mickey a pixel.
+  void Take(PcTermEvent& e) {
+    switch (e.kind) {
+      case PcTermEvent::kKey:
+        PcPasteStop();
+        keys_.push_back(std::move(e.codes));
+        break;
+      case PcTermEvent::kPaste: PcPasteAdd(e.text); break;
+      case PcTermEvent::kMouse: {
+        int32_t dx = 0, dy = 0;
+        if (mouseCol_) {
+          restX_ += (e.col - mouseCol_) * cellW_, restY_ += (e.row - mouseRow_) * cellH_;
+          dx = int32_t(restX_), dy = int32_t(restY_);
+          restX_ -= dx, restY_ -= dy;
+        }
+        mouseCol_ = e.col, mouseRow_ = e.row;
+        PcMouseEvent(dx, dy, e.buttons);
+        break;
+      }
     }
   }
 
@@ -196,6 +233,7 @@ class Terminal final : public PcFrontEnd {
     bool cursor = false;
     int curX = 0, curY = 0;
     if (pcVga.kind == PcKind::Text && PcTextCells(&cells, &tc, &tr)) {
+      cellW_ = 8, cellH_ = 16;
       for (int y = 0; y < rows_; y++)
         for (int x = 0; x < cols_; x++) {
           Cell c{0, 0, ' '};
@@ -215,6 +253,7 @@ class Terminal final : public PcFrontEnd {
       // Two frame rows a terminal row; the scale keeps the frame's shape.
       const double sx = double(frame_.width) / cols_, sy = double(frame_.height) / (2.0 * rows_);
       const double s = sx > sy ? sx : sy;
+      cellW_ = s, cellH_ = 2 * s;
       const int w = int(frame_.width / s), h = int(frame_.height / s);
       const int ox = (cols_ - w) / 2, oy = (2 * rows_ - h) / 2;
       for (int y = 0; y < rows_; y++)
@@ -270,6 +309,9 @@ class Terminal final : public PcFrontEnd {
   PcTermInput input_;
   std::chrono::steady_clock::time_point last_{}, lastPoll_{}, lastKey_{};
   std::deque<PcKeyCodes> keys_;  // keys read and not yet handed to the keyboard
+  int mouseCol_ = 0, mouseRow_ = 0;  // the cell of the last mouse report, 0 before the first
+  double cellW_ = 8, cellH_ = 16;    // screen pixels a terminal cell shows
+  double restX_ = 0, restY_ = 0;     // motion not yet worth a mickey
 };
 
 }  // namespace

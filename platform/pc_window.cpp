@@ -1,13 +1,16 @@
 // The window front end (SDL2): any mode drawn from video memory through the DAC or the
 // direct-colour fields, scaled by a whole factor; real key presses and releases as set-1 codes
-// (extended keys with their E0h prefix, as the keyboard sends them); closing the window ends
-// the program through the exit path.
+// (extended keys with their E0h prefix, as the keyboard sends them); the host mouse into the
+// mouse driver; the clipboard typed in with Shift+Insert or the middle button, and the text
+// layer copied out with Ctrl+Shift+C; closing the window ends the program through the exit path.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/mouse.h"
+#include "platform/pc_keys.h"
 #include "platform/pc_machine.h"
 #include "platform/pc_render.h"
 
@@ -81,14 +84,18 @@ class Window final : public PcFrontEnd {
     lastPoll_ = now;
     SDL_Event e;
     bool keys = false;
-    if (wait) {
-      while (!keys && SDL_WaitEvent(&e)) {
+    while (SDL_PollEvent(&e)) keys |= Handle(e);
+    if (keys || PasteKey(wait) || !wait) return;
+    // Waiting: a pasted character ends the wait as a key does. A paste waits for the modifier
+    // keys to be let go, so the wait is woken now and then to see whether they are.
+    while (!keys) {
+      const bool got = PcPasteActive() ? SDL_WaitEventTimeout(&e, 10) : SDL_WaitEvent(&e);
+      if (got) {
         keys = Handle(e);
         while (SDL_PollEvent(&e)) keys |= Handle(e);
       }
-      return;
+      if (!keys) keys = PasteKey(true);
     }
-    while (SDL_PollEvent(&e)) Handle(e);
   }
 
   void Present(bool force) override {
@@ -103,11 +110,35 @@ class Window final : public PcFrontEnd {
       case SDL_QUIT: PcHangUp("PcHangUp : Window closed");
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) PcHangUp("PcHangUp : Window closed");
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;  // no jump on the way back
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Draw(true);
         return false;
+      case SDL_MOUSEMOTION: {
+        // Positions are in pixels of the screen shown (the renderer's logical size): one
+        // mickey a pixel, across and down.
+        int32_t dx = 0, dy = 0;
+        if (pointerIn_) dx = e.motion.x - pointerX_, dy = e.motion.y - pointerY_;
+        pointerX_ = e.motion.x, pointerY_ = e.motion.y, pointerIn_ = true;
+        if (dx || dy) PcMouseEvent(dx, dy, buttons_);
+        return false;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.button == SDL_BUTTON_MIDDLE) {
+          if (e.type == SDL_MOUSEBUTTONDOWN) PasteClipboard();
+          return false;
+        }
+        const uint8_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+        if (!bit) return false;
+        buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? uint8_t(buttons_ | bit) : uint8_t(buttons_ & ~bit);
+        PcMouseEvent(0, 0, buttons_);
+        return false;
+      }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        if (Clipboard(e.key)) return false;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) PcPasteStop();
         for (const KeyMap& k : kKeys)
           if (k.sdl == e.key.keysym.scancode) {
             if (k.extended) PcKbdFeed(0xE0);
@@ -117,6 +148,47 @@ class Window final : public PcFrontEnd {
         return false;
       default: return false;
     }
+  }
+
+  // Shift+Insert pastes, Ctrl+Shift+C copies the text layer; the program sees neither Insert
+  // nor C (press, repeats and release), only the modifiers around them.
+  bool Clipboard(const SDL_KeyboardEvent& k) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    const uint16_t mod = k.keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI);
+    const bool paste = sc == SDL_SCANCODE_INSERT && (mod & KMOD_SHIFT) && !(mod & ~KMOD_SHIFT);
+    const bool copy = sc == SDL_SCANCODE_C && (mod & KMOD_SHIFT) && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_GUI));
+    if (k.type == SDL_KEYUP) {
+      if (swallowed_ != sc) return false;
+      swallowed_ = SDL_SCANCODE_UNKNOWN;
+      return true;
+    }
+    if (swallowed_ == sc) return true;  // held down: the repeats
+    if (!paste && !copy) return false;
+    swallowed_ = sc;
+    if (paste) PasteClipboard();
+    if (copy) SDL_SetClipboardText(PcTextLayer().c_str());
+    return true;
+  }
+
+  void PasteClipboard() {
+    if (!SDL_HasClipboardText()) return;
+    if (char* text = SDL_GetClipboardText()) {
+      PcPasteAdd(text);
+      SDL_free(text);
+    }
+  }
+
+  // The next pasted character, once no modifier key is held (a held Shift or Ctrl would change
+  // what the character gives): at each wait, and at a look once a millisecond has passed.
+  bool PasteKey(bool wait) {
+    if (!PcPasteActive() || SDL_GetModState() & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!wait && now - lastPaste_ < std::chrono::milliseconds(1)) return false;
+    std::vector<uint8_t> codes;
+    if (!PcPasteNext(PcKbdLeds() & 4, codes)) return false;
+    lastPaste_ = now;
+    for (uint8_t c : codes) PcKbdFeed(c);
+    return true;
   }
 
   void Draw(bool always) {
@@ -165,7 +237,11 @@ class Window final : public PcFrontEnd {
   SDL_Texture* texture_ = nullptr;
   PcFrame frame_, shown_;
   std::vector<uint8_t> snapshot_;  // what the last frame was drawn from
-  std::chrono::steady_clock::time_point last_{}, lastPoll_{};
+  std::chrono::steady_clock::time_point last_{}, lastPoll_{}, lastPaste_{};
+  bool pointerIn_ = false;  // the last pointer position is known
+  int pointerX_ = 0, pointerY_ = 0;
+  uint8_t buttons_ = 0;  // left and right, as the mouse driver gets them
+  SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // Insert or C of a clipboard key, until released
 };
 
 }  // namespace

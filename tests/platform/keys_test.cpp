@@ -82,3 +82,72 @@ TEST(KeyScript, FaultsNameTheirPlace) {
     EXPECT_EQ(error.rfind(why, 0), 0u) << script << ": " << error;
   }
 }
+
+// Pasted text: UTF-8 into code page 437 (line ends made one LF, what the code page lacks and
+// broken UTF-8 dropped), then each character into the keys that give it, or skipped.
+TEST(Paste, Utf8IntoCodePage437) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"abc", "abc"},
+      {"a\r\nb\rc\n", "a\nb\nc\n"},
+      {"\xC3\xB6\xC3\xA9\xC3\x9F\xE2\x96\x91\xC2\xA0", "\x94\x82\xE1\xB0\xFF"},  // ö é ß ░ nbsp
+      {"\xE2\x82\xAC x \xF0\x9F\x98\x80", " x "},    // no euro sign, no emoji
+      {"\xFF\xC3" "a\xE2\x82" "b\xC3", "ab"},           // broken UTF-8
+      {"\xC0\xA1\xE0\x80\xA1", ""},                   // overlong forms are no characters
+      {"\t\x01\x7F", ""},                             // control characters are not glyphs ...
+      {"\xE2\x98\xBA\xE2\x8C\x82", "\x01\x7F"},          // ... but the glyphs are
+  };
+  for (const auto& [utf8, cp437] : kCases) EXPECT_EQ(PcCp437FromUtf8(utf8), cp437) << testing::PrintToString(utf8);
+}
+
+TEST(Paste, CharactersIntoKeys) {
+  struct C {
+    uint8_t ch;
+    bool capsOn;
+    Codes codes;  // empty: skipped
+  };
+  const C kCases[] = {
+      {'a', false, {0x1E, 0x9E}},
+      {'A', false, {0x2A, 0x1E, 0x9E, 0xAA}},
+      {'a', true, {0x2A, 0x1E, 0x9E, 0xAA}},  // Caps Lock on: Shift gives the small letter
+      {'A', true, {0x1E, 0x9E}},
+      {'!', true, {0x2A, 0x02, 0x82, 0xAA}},  // not a letter: Caps Lock changes nothing
+      {'\n', false, {0x1C, 0x9C}},
+      {' ', false, {0x39, 0xB9}},
+      {'+', false, {0x4E, 0xCE}},
+      {148, false, {0x3A, 0x0B, 0x8B, 0xBA}},              // ö: Caps Lock held and 0
+      {153, false, {0x3A, 0x2A, 0x0B, 0x8B, 0xAA, 0xBA}},  // Ö: and Shift
+      {148, true, {0x3A, 0x0B, 0x8B, 0xBA}},               // Caps Lock on does not turn it
+      {167, false, {0x3A, 0x2A, 0x0D, 0x8D, 0xAA, 0xBA}},
+      {130, false, {0x3A, 0x27, 0xA7, 0xBA}},
+      {0x7F, false, {}},
+      {0xE1, false, {}},  // ß: no key of the tables gives it
+      {0, false, {}},
+  };
+  for (const C& c : kCases) {
+    Codes codes;
+    EXPECT_EQ(PcCharCodes(c.ch, c.capsOn, codes), !c.codes.empty()) << int(c.ch);
+    EXPECT_EQ(codes, c.codes) << int(c.ch) << (c.capsOn ? " with Caps Lock on" : "");
+  }
+}
+
+// One character a call, the skipped ones passed over; text added later goes after; a stop
+// empties the queue.
+TEST(Paste, TheQueue) {
+  PcPasteStop();
+  PcPasteAdd("a\xC3\x9F\t");
+  PcPasteAdd("\xC3\xB6");
+  Codes codes;
+  ASSERT_TRUE(PcPasteNext(false, codes));
+  EXPECT_EQ(codes, (Codes{0x1E, 0x9E}));
+  codes.clear();
+  ASSERT_TRUE(PcPasteNext(false, codes));
+  EXPECT_EQ(codes, (Codes{0x3A, 0x0B, 0x8B, 0xBA}));
+  EXPECT_FALSE(PcPasteNext(false, codes));
+  EXPECT_FALSE(PcPasteActive());
+  PcPasteAdd("xyz");
+  EXPECT_TRUE(PcPasteActive());
+  PcPasteStop();
+  EXPECT_FALSE(PcPasteNext(false, codes));
+  PcPasteAdd("\xE2\x82\xAC");
+  EXPECT_FALSE(PcPasteNext(false, codes)) << "nothing a key gives";
+}

@@ -1,6 +1,9 @@
 // A small program on the simulated PC for the front-end tests: draws a text screen (or, with
 // the argument "graphics", the planar mode with a red quarter), then records every scan code
-// that reaches vector 9 into the file named first, one hex byte a line, until Esc is pressed.
+// that reaches vector 9 into the file named first, one hex byte a line, until Esc is pressed;
+// after each wait for a key, a mouse that moved or changed its buttons adds a line
+// "M dx dy buttons" (motion counters and button status from the mouse driver). With "slow" it
+// is the text screen and the program takes 5 ms for each key.
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +32,19 @@ PcRegs Int10(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0)
   return r;
 }
 
+void LogMouse() {
+  static uint16_t lastButtons = 0;
+  PcRegs r;
+  r.eax = 3;
+  PcInt(0x33, r);
+  const uint16_t buttons = r.bx();
+  r.eax = 0x0B;
+  PcInt(0x33, r);
+  const int dx = int16_t(r.cx()), dy = int16_t(r.dx());
+  if (dx || dy || buttons != lastButtons) std::fprintf(out, "M %d %d %u\n", dx, dy, buttons), std::fflush(out);
+  lastButtons = buttons;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,7 +69,14 @@ int main(int argc, char** argv) {
     FILE* ready = std::fopen(argv[3], "w");
     if (ready) std::fprintf(ready, "%d\n", int(getpid())), std::fclose(ready);
   }
-  while (!done) PcKeyWait();
+  const bool slow = std::strcmp(argv[2], "slow") == 0;
+  PcRegs reset;
+  PcInt(0x33, reset);
+  while (!done) {
+    PcKeyWait();
+    LogMouse();
+    if (slow) usleep(5000);
+  }
   PcClose();
   std::fclose(out);
   return 0;
