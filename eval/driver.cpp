@@ -11,6 +11,7 @@
 #include "runtime/con.h"
 #include "runtime/file.h"
 #include "runtime/kbd.h"
+#include "runtime/libmain.h"
 #include "runtime/msg.h"
 #include "text/str.h"
 
@@ -201,7 +202,9 @@ int32_t InpRead() {
   if (e.InputNameLen == 0) {
     count = 0;
   } else if (e.InputHandle == -1) {
-    count = ConGetLine(piece, sizeof piece);
+    // The stream reader stops one byte short of its size for the terminator; the screen's
+    // keeps the line feed inside it: both give at most one piece.
+    count = ConGetLine(piece, ConStreams() ? sizeof piece : kPiece);
   } else {
     count = ReadPiece(e.InputHandle, piece);
   }

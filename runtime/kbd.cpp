@@ -1,31 +1,49 @@
-// Key events and waits. The standard streams carry no key events: waits read standard input.
+// Key input: raw driver events become key codes, the modifier and lock state, and characters;
+// the key-by-name filter lets any of the 102 keys be typed by its name; the waits. The BIOS is
+// not involved. With the standard streams there are no key events: waits read standard input.
 #include "runtime/kbd.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "platform/pc.h"
 #include "runtime/con.h"
 #include "runtime/libmain.h"
 
 uint16_t KeyState = 0;
 
-void KbdOpen() { KeyState = 0; }
-void KbdClose() { KeyState = 0; }
-
-void KbdInfo() {
-  if (ConStreams()) ConPutStr("!Kbd: Batch\n");
-  else ConPutStr("!Kbd: 84 keys (set XT)\n");
-}
-
 namespace {
 
-void Clear(uint8_t* ch, uint8_t* key, uint16_t* state) {
-  if (ch) *ch = 0;
-  if (key) *key = 0;
-  if (state) *state = 0;
+constexpr uint16_t kEvent = 0x8000, kRelease = 0x4000;
+constexpr uint16_t kHeldMods = 0x3FF0;
+
+bool open = false;
+uint8_t capsUsed = 0;
+
+// Key-by-name state: position 0-4 (255 off), the typed name, the state word at the Tab that
+// began it, the options and the event held back for the next call.
+enum : uint16_t { kOptPress = 1, kOptRelease = 2, kOptShift = 4, kOptPending = 8, kOptNamed = 16 };
+uint8_t namePos = 255;
+uint8_t nameBuf[4];
+uint16_t nameSaved = 0, nameOpts = 0;
+uint8_t pendKey = 0;
+uint16_t pendState = 0;
+
+void Reset() {
+  namePos = 255;
+  nameOpts = 0;
+  KeyState = 0;
+  capsUsed = 0;
+}
+
+void Out(uint8_t* ch, uint8_t* key, uint16_t* state, uint8_t c, uint8_t k, uint16_t s) {
+  if (ch) *ch = c;
+  if (key) *key = k;
+  if (state) *state = s;
 }
 
 int32_t ReadByte(uint8_t* ch, uint8_t* key, uint16_t* state) {
-  Clear(ch, key, state);
+  Out(ch, key, state, 0, 0, 0);
   if (!ch) return 0;
   ConFlush();
   const int c = getc_unlocked(stdin);
@@ -33,30 +51,246 @@ int32_t ReadByte(uint8_t* ch, uint8_t* key, uint16_t* state) {
   return *ch;
 }
 
+void Swallow(uint8_t* key, uint16_t* state) {
+  *key = 0;
+  *state &= ~kEvent;
+}
+
+// The pending event (a named key's release, or a real event that had to wait behind it) comes
+// out at the next call, whether or not that call brought an event of its own.
+void DeliverPending(uint8_t* key, uint16_t* state) {
+  if (!(nameOpts & kOptPending)) return;
+  const uint8_t k = pendKey;
+  const uint16_t s = pendState;
+  if (*key != 0 && (*state & kEvent)) {
+    pendKey = *key;
+    pendState = *state;
+  } else {
+    nameOpts &= ~kOptPending;
+  }
+  *key = k;
+  *state = s;
+}
+
+void Complete(uint8_t* key, uint16_t* state) {
+  uint8_t name[4];
+  std::memcpy(name, nameBuf, 4);
+  uint32_t v;
+  std::memcpy(&v, name, 4);
+  const uint8_t k = KeyFind(v);
+  *state = nameSaved;
+  *key = k;
+  if (nameOpts & kOptRelease) {
+    *state |= kRelease;
+  } else if (!(nameOpts & kOptPress) && k) {
+    pendKey = k;
+    pendState = nameSaved | kRelease;
+    nameOpts |= kOptPending;
+  }
+  if (!k) *state &= ~kEvent;
+  namePos = 255;
+  nameOpts |= kOptNamed;
+}
+
 }  // namespace
 
-int32_t KbdEvent(uint8_t, uint8_t* ch, uint8_t* key, uint16_t* state) {
-  Clear(ch, key, state);
-  return 0;
+void KbdOpen() {
+  if (open) return;
+  KbdHook();
+  Reset();
+  open = true;
+}
+
+void KbdClose() {
+  if (!open) return;
+  KbdUnhook();
+  Reset();
+  open = false;
+}
+
+uint16_t KbdShift(uint8_t key, uint16_t state) {
+  if (key == 0 || !(state & kEvent)) return state;
+  static constexpr uint16_t kModBit[6] = {0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
+  if (!(state & kRelease)) {
+    switch (key) {
+      case 53: state |= 0x80; break;
+      case 71: state |= 0x40; break;
+      case 72: state |= 0x20; break;
+      case 73: state |= 0x10; break;
+      default:
+        if (key >= 65 && key <= 70) state |= kModBit[key - 65];
+    }
+  } else {
+    switch (key) {
+      case 53: state = static_cast<uint16_t>((state & ~0x80) ^ 0x8); break;
+      case 72: state = static_cast<uint16_t>((state & ~0x20) ^ 0x2); break;
+      case 73: state = static_cast<uint16_t>((state & ~0x10) ^ 0x1); break;
+      case 71:
+        state &= ~0x40;
+        if (!capsUsed) state ^= 0x4;
+        capsUsed = 0;
+        break;
+      default:
+        if (key >= 65 && key <= 70) state &= ~kModBit[key - 65];
+    }
+  }
+  KbdLeds(state);
+  return state;
+}
+
+uint8_t KbdChar(uint8_t key, uint16_t state) {
+  if (key == 0 || !(state & kEvent)) return 0;
+  const uint16_t m = state & 0x3CF0;
+  uint8_t layer;
+  if (m == 0) {
+    layer = 0;
+  } else if (m == 0x40) {
+    layer = 2;
+    if (key != 71) capsUsed = 1;
+  } else {
+    return 0;
+  }
+  bool shifted = ((state >> 8) & 3) == 1 || ((state >> 8) & 3) == 2;
+  if ((state & 0x4) && key >= 11 && key <= 36 && !(KeyState & 0x40)) shifted = !shifted;
+  return KbdCharTable(static_cast<uint8_t>(layer + (shifted ? 1 : 0)))[key];
+}
+
+void KbdNameEntry(uint8_t* key, uint16_t* state) {
+  if (*key != 0 && (*state & kEvent)) {
+    const bool release = *state & kRelease;
+    if (namePos == 255) {
+      if (!release && *key == kKeyTab) {
+        nameOpts &= ~(kOptPress | kOptRelease | kOptShift | kOptNamed);
+        nameSaved = *state;
+        namePos = 0;
+        std::memset(nameBuf, ' ', 4);
+        Swallow(key, state);
+      } else if (nameOpts & kOptNamed) {
+        // The keys held while the name was typed are not held for the key after it.
+        *state &= 0xC00F;
+        if (release) Swallow(key, state);
+        else nameOpts &= ~kOptNamed;
+      }
+    } else if (release) {
+      Swallow(key, state);
+    } else {
+      switch (*key) {
+        case 37:
+        case kKeyBsp:
+          if (namePos > 0) --namePos;
+          nameBuf[namePos] = ' ';
+          Swallow(key, state);
+          break;
+        case 39: nameOpts &= ~kOptShift; Swallow(key, state); break;
+        case 43: nameOpts |= kOptShift; Swallow(key, state); break;
+        case 44:
+          nameOpts = static_cast<uint16_t>((nameOpts | kOptPress) & ~kOptRelease);
+          Swallow(key, state);
+          break;
+        case 45:
+          nameOpts = static_cast<uint16_t>((nameOpts | kOptRelease) & ~kOptPress);
+          Swallow(key, state);
+          break;
+        case 42:
+          namePos = 255;
+          *key = 0;
+          *state = nameSaved & 0x400F;
+          break;
+        case kKeyTab:
+          namePos = 255;
+          *state = nameSaved;
+          break;
+        case kKeyEnt:
+          Complete(key, state);
+          return;
+        default: {
+          const uint8_t c = KbdCharTable((nameOpts & kOptShift) ? 1 : 0)[*key];
+          nameOpts &= ~kOptShift;
+          Swallow(key, state);
+          if (c) {
+            nameBuf[namePos++] = c;
+            if (namePos == 4) {
+              Complete(key, state);
+              return;
+            }
+          }
+        }
+      }
+    }
+  }
+  DeliverPending(key, state);
+}
+
+int32_t KbdEvent(uint8_t remove, uint8_t* ch, uint8_t* key, uint16_t* state) {
+  if (ConStreams()) {
+    Out(ch, key, state, 0, 0, 0);
+    return 0;
+  }
+  uint8_t scan = 0;
+  uint16_t s = 0;
+  KbdRaw(remove, &scan, &s);
+  uint8_t k = KbdScanTable()[scan];
+  KbdNameEntry(&k, &s);
+  s = KbdShift(k, s);
+  KeyState = s;
+  uint8_t c = KbdChar(k, s);
+  if (!(s & kHeldMods) && k == kKeyEnt) c = 10;
+  Out(ch, key, state, c, k, s);
+  return k != 0 ? 1 : 0;
 }
 
 int32_t KbdKey(uint8_t remove, uint8_t* ch, uint8_t* key, uint16_t* state) {
-  return KbdEvent(remove, ch, key, state);
+  uint8_t c = 0, k = 0;
+  uint16_t s = 0;
+  const int32_t r = KbdEvent(remove, &c, &k, &s);
+  if (r && (s & kRelease)) {
+    if (!remove) KbdEvent(1, nullptr, nullptr, nullptr);
+    Out(ch, key, state, 0, 0, 0);
+    return 0;
+  }
+  Out(ch, key, state, c, k, s);
+  return r;
 }
 
-int32_t KbdHit() { return 1; }
-int32_t KbdKeyHit() { return 1; }
+int32_t KbdHit() { return ConStreams() ? 1 : KbdEvent(0, nullptr, nullptr, nullptr); }
+int32_t KbdKeyHit() { return ConStreams() ? 1 : KbdKey(0, nullptr, nullptr, nullptr); }
 
-int32_t KbdWaitEvent(uint8_t* ch, uint8_t* key, uint16_t* state) { return ReadByte(ch, key, state); }
-int32_t KbdWaitKey(uint8_t* ch, uint8_t* key, uint16_t* state) { return ReadByte(ch, key, state); }
-
-uint8_t KbdWaitChar() {
-  ConFlush();
+// A wait takes events until one counts; only when the queue is empty does it ask the front end
+// for more (an event without a key code, or one the name filter swallowed, is no reason to).
+int32_t KbdWaitEvent(uint8_t* ch, uint8_t* key, uint16_t* state) {
+  if (ConStreams()) return ReadByte(ch, key, state);
   for (;;) {
-    const int c = getc_unlocked(stdin);
-    if (c == EOF) return 255;
-    if (c != 0) return static_cast<uint8_t>(c);
+    if (KbdEvent(1, ch, key, state)) return 1;
+    if (KbdQueueEmpty()) PcKeyWait();
   }
 }
 
-void KbdFlush() {}
+int32_t KbdWaitKey(uint8_t* ch, uint8_t* key, uint16_t* state) {
+  if (ConStreams()) return ReadByte(ch, key, state);
+  for (;;) {
+    if (KbdKey(1, ch, key, state)) return 1;
+    if (KbdQueueEmpty()) PcKeyWait();
+  }
+}
+
+uint8_t KbdWaitChar() {
+  if (ConStreams()) {
+    ConFlush();
+    for (;;) {
+      const int c = getc_unlocked(stdin);
+      if (c == EOF) return 255;
+      if (c != 0) return static_cast<uint8_t>(c);
+    }
+  }
+  for (;;) {
+    uint8_t c = 0;
+    KbdWaitKey(&c, nullptr, nullptr);
+    if (c) return c;
+  }
+}
+
+void KbdFlush() {
+  if (ConStreams()) return;
+  while (KbdEvent(1, nullptr, nullptr, nullptr)) {
+  }
+}

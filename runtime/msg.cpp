@@ -45,8 +45,13 @@ void MsgWarning(const char* msg) {
   ConAttrSet(attr);
 }
 
+// An exit that starts while another one waits for its key (the key script ran out at the
+// prompt) goes straight on to closing, so the exit path cannot loop.
 void MsgExit(int32_t code) {
-  if (!ConStreams()) {
+  static bool exiting = false;
+  const bool again = exiting;
+  exiting = true;
+  if (!ConStreams() && !again) {
     ConPutStr("\nPress any key to exit...");
     KbdFlush();
     KbdWaitChar();

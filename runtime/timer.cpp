@@ -188,11 +188,3 @@ void SigStopHold() {
 void SigStopRelease() {
   if (holdDepth > 0 && --holdDepth == 0) sigprocmask(SIG_SETMASK, &heldOld, nullptr);
 }
-
-void MouseOpen() {}
-
-void MouseRead(uint8_t* buttons, int16_t* x, int16_t* y) {
-  if (buttons) *buttons = 0;
-  if (x) *x = 0;
-  if (y) *y = 0;
-}

@@ -28,5 +28,3 @@ void SigStopOpen();
 void SigStopOnStop(void (*fn)());
 void SigStopHold();
 void SigStopRelease();
-void MouseOpen();
-void MouseRead(uint8_t* buttons, int16_t* x, int16_t* y);

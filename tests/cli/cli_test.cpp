@@ -12,6 +12,13 @@
 //   has "..."             standard output contains this text
 //   expect NAME "..."     expected content of a file after the run (repeated lines are joined)
 //   absent NAME           the file must not exist after the run
+// Runs on the simulated screen (without -b) go through the headless front end:
+//   keys "..."            the key script (QEL_KEYS; repeated lines are joined); screen dumps go
+//                         to the folder .shots (QEL_SHOTS)
+//   rows N                rows of the text dumps (default 25)
+//   shot N "..."          the text dump N (1 for 0001.txt) exactly, given up to its last line
+//                         that is not empty: the empty lines up to the rows are added
+//   shots N               how many dumps the run made
 // Strings take \n \r \t \0 \\ \" \xHH, and \B for the banner line with its two line feeds.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -48,6 +55,10 @@ struct Case {
   std::vector<std::string> has;
   std::vector<std::pair<std::string, std::string>> expect;
   std::vector<std::string> absent;
+  std::optional<std::string> keys;
+  int rows = 25;
+  std::vector<std::pair<std::string, std::string>> shots;
+  int shotCount = -1;
 };
 
 int Hex(char c) {
@@ -145,6 +156,10 @@ std::vector<Case> LoadCases() {
       else if (key == "has" && !w.empty()) c.has.push_back(w[0]);
       else if (key == "expect" && w.size() >= 1) Join(c.expect, w[0], w.size() > 1 ? w[1] : "");
       else if (key == "absent" && !w.empty()) c.absent.push_back(w[0]);
+      else if (key == "keys") c.keys = c.keys.value_or("") + (w.empty() ? "" : w[0]);
+      else if (key == "rows" && !w.empty()) c.rows = std::stoi(w[0]);
+      else if (key == "shot" && !w.empty()) Join(c.shots, w[0], w.size() > 1 ? w[1] : "");
+      else if (key == "shots" && !w.empty()) c.shotCount = std::stoi(w[0]);
       else ADD_FAILURE() << p << ":" << lineNo << ": unknown directive " << key;
     }
   }
@@ -193,11 +208,17 @@ TEST_P(Cli, Runs) {
   for (auto& d : c.dirs) fs::create_directories(dir / d);
   for (auto& [name, text] : c.files) WriteFile(dir / name, text);
   WriteFile(dir / ".stdin", c.stdinText);
+  if (c.keys) WriteFile(dir / ".keys", *c.keys);
 
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (c.keys) {
+      setenv("QEL_SCREEN", "headless", 1);
+      setenv("QEL_KEYS", ".keys", 1);
+      setenv("QEL_SHOTS", ".shots", 1);
+    }
     const int in = open(".stdin", O_RDONLY);
     const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
@@ -233,6 +254,21 @@ TEST_P(Cli, Runs) {
     EXPECT_EQ(Show(ReadFile(dir / name)), Show(text)) << "file " << name;
   }
   for (auto& name : c.absent) EXPECT_FALSE(fs::exists(dir / name)) << name << " exists";
+  for (auto& [n, text] : c.shots) {
+    char file[16];
+    snprintf(file, sizeof file, "%04d.txt", std::stoi(n));
+    std::string want = text;
+    for (int lines = static_cast<int>(std::count(want.begin(), want.end(), '\n')); lines < c.rows;
+         ++lines)
+      want += '\n';
+    EXPECT_EQ(Show(ReadFile(dir / ".shots" / file)), Show(want)) << "screen dump " << file;
+  }
+  if (c.shotCount >= 0) {
+    int count = 0;
+    if (fs::exists(dir / ".shots"))
+      for (auto& e : fs::directory_iterator(dir / ".shots")) count += e.path().extension() == ".txt";
+    EXPECT_EQ(count, c.shotCount) << "screen dumps";
+  }
   fs::remove_all(dir);
 }
 

@@ -246,6 +246,7 @@ TEST_F(Draw, RectanglesRowByRowWrappingAtTheEdge) {
 }
 
 TEST_F(Draw, CellIsSixteenRowsOfEightInTheAttributeColours) {
+  DispPalInit();  // the program palette, as the console's start builds it
   DispXCell(8, 16, 'A', 0x1E, &s.rec);
   ASSERT_EQ(s.Count('w'), 128u);
   EXPECT_EQ(s.Writes().front(), Pixel(8, 16));

@@ -15,6 +15,7 @@
 #include "vp/sys/adapters.h"
 #include "framed_exit.h"
 #include "runtime/con.h"
+#include "runtime/kbd.h"
 #include "runtime/mem.h"
 #include "sys_fixture.h"
 #include "text/num.h"
@@ -29,7 +30,7 @@ constexpr uint32_t kD = kData;
 
 // The numbers built now, by group.
 bool Built(uint32_t n) {
-  return n <= 6 || (n >= 47 && n <= 59) || (n >= 128 && n <= 163) || (n >= 166 && n <= 209);
+  return n <= 59 || (n >= 128 && n <= 209);
 }
 bool Filler(uint32_t n) { return (n >= 60 && n <= 127) || n >= 210; }
 
@@ -47,7 +48,7 @@ TEST(SysTable, EveryNumberHasItsRow) {
       EXPECT_EQ(r.pending, nullptr);
       EXPECT_STREQ(r.result, "-1");
     } else {
-      // Display, keyboard driver and tables, mouse: their places are kept.
+      // Display, mouse, drawing: their places are kept.
       EXPECT_EQ(r.fn, &VpSysInvalid);
       ASSERT_NE(r.pending, nullptr);
       EXPECT_STRNE(r.routine, "");
@@ -229,6 +230,58 @@ std::vector<SysCase> Cases() {
          RealPoint = '.';
        }},
 
+      // ---- keyboard with the standard streams: no events, but the state word, the characters
+      // and the tables work as on the screen
+      {"no raw event", 7, {1, kD, kD + 2}, 0, [] { Put(kD, "\xFF\xFF\xFF\xFF"); },
+       [] { EXPECT_EQ(Get(kD, 4), std::string("\0\xFF\0\0", 4)); }},  // a byte and a word
+      {"lights", 8, {7}, 0},
+      {"no key event", 9, {1, kD, kD + 1, kD + 2}, 0, [] { Put(kD, "\xFF\xFF\xFF\xFF"); },
+       [] { EXPECT_EQ(Get(kD, 4), std::string(4, '\0')); }},
+      {"shift press", 10, {65, 0x8000}, 0x8100},
+      {"num lock release toggles", 10, {72, 0xC020}, 0xC002},
+      {"key reads the low byte", 10, {0x141, 0x8000}, 0x8100},
+      {"shifted character", 11, {11, 0x8100}, 'A'},
+      {"no character with ctrl", 11, {11, 0x9000}, 0},
+      {"no character without an event", 11, {11, 0x0000}, 0},
+      {"name entry in place", 12, {kD, kD + 2}, 0,
+       [] { Put(kD, std::string("\x34\0\x00\x80", 4)); },  // a Tab press begins a name
+       [] {
+         EXPECT_EQ(Get(kD, 4), std::string(4, '\0'));
+         uint8_t key = 52;
+         uint16_t state = 0x8000;
+         KbdNameEntry(&key, &state);  // a second Tab leaves the mode with the first one's state
+         EXPECT_EQ(key, 52);
+         EXPECT_EQ(state, 0x8000);
+       }},
+      {"name entry without cells", 12, {0, kTop + 15}, 0},
+      {"scan-code table", 13, {}, kKbdTablesAddr, nullptr,
+       [] { EXPECT_EQ(VpLd8(kKbdTablesAddr + 30), 11); }},
+      {"plain characters", 14, {0}, kKbdTablesAddr + 0x100},
+      {"caps lock layer, shifted", 14, {0x103}, kKbdTablesAddr + 0x400, nullptr,
+       [] { EXPECT_EQ(VpLd8(kKbdTablesAddr + 0x400 + 10), 153); }},
+      {"no fifth character table", 14, {4}, 0},
+      {"key names", 15, {}, kKbdTablesAddr + 0x500, nullptr,
+       [] { EXPECT_EQ(Get(kKbdTablesAddr + 0x500 + 4 * 51, 4), "Esc "); }},
+      {"character names", 16, {}, kKbdTablesAddr + 0x6A0, nullptr,
+       [] { EXPECT_EQ(Get(kKbdTablesAddr + 0x6A0 + 4 * 224, 4), "Alfa"); }},
+      // ---- mouse with the standard streams: zeros, only where an output is given
+      {"mouse reads zeros", 17, {kD, kD + 1, kD + 3}, 0,
+       [] { Put(kD, "\xFF\xFF\xFF\xFF\xFF\xFF"); },
+       [] { EXPECT_EQ(Get(kD, 6), std::string("\0\0\0\0\0\xFF", 6)); }},
+      {"mouse without outputs", 17, {0, 0, 0}, 0},
+      {"mouse motion at the top is skipped", 17, {kD, kTop + 15, 0}, 0,
+       [] {
+         Put(kD, "\xFF");
+         Put(kTop + 14, "\xFF\xFF");
+       },
+       [] {
+         EXPECT_EQ(Get(kD, 1), std::string(1, '\0'));
+         EXPECT_EQ(Get(kTop + 14, 2), "\xFF\xFF");
+       }},
+      {"key by name", 164, {0x20637345}, 51},  // "Esc "
+      {"key name without padding", 164, {0x00637345}, 0},
+      {"character by name", 165, {0x61666C41}, 224},  // "Alfa"
+
       // ---- key input and console with the standard streams
       {"no key press", 157, {1, kD, kD + 1, kD + 2}, 0, [] { Put(kD, "\xFF\xFF\xFF\xFF"); },
        [] { EXPECT_EQ(Get(kD, 4), std::string(4, '\0')); }},
@@ -259,7 +312,20 @@ std::vector<SysCase> Cases() {
       // ---- numbers without a function
       {"filler 60", 60, {}, kFail},
       {"filler 255", 255, {}, kFail},
-      {"display not there yet", 18, {kD, kD, kD}, kFail},
+      // ---- display with the standard streams: the fixed answers, only where an output is given
+      {"mode of the streams", 18, {kD, kD + 2, 0}, 0, [] { Put(kD, "\xFF\xFF\xFF\xFF"); },
+       [] { EXPECT_EQ(Get(kD, 4), std::string("\0\0\0\xFF", 4)); }},
+      {"mode set does nothing", 19, {1, 0, 9, 9}, 0},
+      {"grid of the streams", 24, {kD, kD + 2}, 0, nullptr, [] { EXPECT_EQ(Get(kD, 4), std::string("P\0\x19\0", 4)); }},
+      {"cell of the streams", 29, {200, 200, kD, kD + 1}, 0, nullptr, [] { EXPECT_EQ(Get(kD, 2), " \x07"); }},
+      {"resolution of the streams", 31, {kD, kD + 2}, 0, nullptr,
+       [] { EXPECT_EQ(Get(kD, 4), std::string("\x80\x02\x90\x01", 4)); }},
+      {"no pixels", 34, {5, 5}, 0},
+      {"rectangle to the top reads zeros up to it", 39, {0, 0, 2, 9, kTop}, 0,
+       [] { Put(kTop, std::string(16, '\xFF')); }, [] { EXPECT_EQ(Get(kTop, 16), std::string(16, '\0')); }},
+      {"white as four bits", 43, {0xFFFFFF}, 15},
+      {"white as eight bits", 44, {0xFFFFFF}, 255},
+      {"eight bits to four", 46, {0xAA}, 15},
   };
 }
 

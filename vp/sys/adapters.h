@@ -62,7 +62,17 @@ F64 VpSysRealIn(A text, D32 length);
 void VpSysRealMarksGet(A point, A separator);
 void VpSysRealMarksSet(B8 point, B8 separator);
 
-// ---- key input and console (console.cpp)
+// ---- keyboard (keyboard.cpp)
+D32 VpSysKbdRaw(B8 remove, A scan, A flags);
+void VpSysKbdLeds(W16 flags);
+D32 VpSysKbdEvent(B8 remove, A ch, A key, A flags);
+W16 VpSysKbdShift(B8 key, W16 flags);
+B8 VpSysKbdChar(B8 key, W16 flags);
+void VpSysKbdNameEntry(A key, A flags);
+A VpSysKbdScanTable();
+A VpSysKbdCharTable(B8 n);
+A VpSysKbdKeyNames();
+A VpSysKbdCharNames();
 W16 VpSysKbdKey(B8 remove, A ch, A key, A flags);
 W16 VpSysKbdHit();
 W16 VpSysKbdKeyHit();
@@ -70,6 +80,13 @@ void VpSysKbdWaitEvent(A ch, A key, A flags);
 void VpSysKbdWaitKey(A ch, A key, A flags);
 B8 VpSysKbdWaitChar();
 void VpSysKbdFlush();
+B8 VpSysKeyFind(D32 name);
+B8 VpSysCharFind(D32 name);
+
+// ---- mouse (mouse.cpp)
+void VpSysMouseRead(A buttons, A dx, A dy);
+
+// ---- console (console.cpp)
 void VpSysConRedraw();
 void VpSysConClear(W16 column, W16 row, W16 columns, W16 rows);
 void VpSysConScroll(W16 lines, W16 column, W16 row, W16 columns, W16 rows);

@@ -1,43 +1,7 @@
-// System functions 157 to 176 (164 and 165 arrive with the key tables): key presses and waits,
-// and the console. With the standard streams the waits read standard input and the output goes
-// to standard output, as the routines themselves decide.
+// System functions 166 to 176: the console. With the standard streams the input comes from
+// standard input and the output goes to standard output, as the routines themselves decide.
 #include "runtime/con.h"
-#include "runtime/kbd.h"
 #include "vp/sys/adapters.h"
-
-namespace {
-
-// The three out-values of a key event, written back when the call is over.
-struct KeyOut {
-  VpCell<uint8_t> ch, key;
-  VpCell<uint16_t> flags;
-  KeyOut(A c, A k, A f) : ch(c), key(k), flags(f) {}
-};
-
-}  // namespace
-
-W16 VpSysKbdKey(B8 remove, A ch, A key, A flags) {
-  KeyOut o(ch, key, flags);
-  return {static_cast<uint16_t>(KbdKey(remove.v, o.ch.get(), o.key.get(), o.flags.get()))};
-}
-
-W16 VpSysKbdHit() { return {static_cast<uint16_t>(KbdHit())}; }
-
-W16 VpSysKbdKeyHit() { return {static_cast<uint16_t>(KbdKeyHit())}; }
-
-void VpSysKbdWaitEvent(A ch, A key, A flags) {
-  KeyOut o(ch, key, flags);
-  KbdWaitEvent(o.ch.get(), o.key.get(), o.flags.get());
-}
-
-void VpSysKbdWaitKey(A ch, A key, A flags) {
-  KeyOut o(ch, key, flags);
-  KbdWaitKey(o.ch.get(), o.key.get(), o.flags.get());
-}
-
-B8 VpSysKbdWaitChar() { return {KbdWaitChar()}; }
-
-void VpSysKbdFlush() { KbdFlush(); }
 
 void VpSysConRedraw() { ConRedraw(); }
 

@@ -1,0 +1,3 @@
+#include "runtime/libmain.h"
+
+int main(int argc, char** argv) { LibMain(argc, argv); }

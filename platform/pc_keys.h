@@ -1,0 +1,49 @@
+// The keyboard's keys by their four-character names, and key scripts: the text of QEL_KEYS
+// turned into items of set-1 make and break codes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct PcKey {
+  const char* name;  // without padding
+  uint8_t scan;      // set-1 make code, 0 for keys the XT keyboard lacks
+  char plain, shifted;
+};
+// Indexed by key code, 0-101.
+extern const PcKey kPcKeys[102];
+int PcKeyByName(std::string_view name);  // key code, or -1
+// The key that gives character c (code page 437), a plain one first (no Shift needed), then a
+// shifted one, then (when caps is given) one of the layer that holding Caps Lock gives, plain
+// before shifted; only keys the keyboard has count. False when none gives it.
+bool PcKeyForChar(uint8_t c, int* key, bool* shifted, bool* caps = nullptr);
+// Appends the make and break codes that type character c: Enter for a line feed, Shift around
+// the key where the table needs it (with Caps Lock on, a letter takes the other case's Shift),
+// Caps Lock held around a key of its layer. False, and nothing appended, when no key gives it.
+bool PcCharCodes(uint8_t c, bool capsLockOn, std::vector<uint8_t>& codes);
+// UTF-8 text as code page 437: CR LF and a lone CR become LF; characters the code page lacks,
+// and bytes that are no UTF-8, are dropped.
+std::string PcCp437FromUtf8(std::string_view utf8);
+
+// Text pasted from the host (the window's clipboard, the terminal's bracketed paste), one queue
+// for every front end, typed one character at a time as the front end hands out keys. Text added
+// during a paste goes after it.
+void PcPasteAdd(std::string_view utf8);
+void PcPasteStop();  // a real key press ends the paste
+bool PcPasteActive();
+// The codes of the next pasted character that a key gives (the others are skipped); false when
+// the paste is used up.
+bool PcPasteNext(bool capsLockOn, std::vector<uint8_t>& codes);
+
+struct PcKeyItem {
+  std::vector<uint8_t> codes;  // make and break codes, in order
+  bool onLook = false;         // delivered at the next look at the keyboard, not only at a wait
+  // <Mouse:dx,dy,b>: one motion of dx, dy mickeys with the button state b, and no key codes.
+  bool mouse = false;
+  int16_t dx = 0, dy = 0;
+  uint8_t buttons = 0;
+};
+
+// Parses a key script. On a fault gives false with "line L, column C: reason" in *error.
+bool PcParseKeys(std::string_view text, std::vector<PcKeyItem>& items, std::string* error);

@@ -1,0 +1,134 @@
+// The machine as a whole: ports by address, software interrupts, start and end with the
+// front end that QEL_SCREEN picks, and the key hooks through which host events reach it.
+#include "platform/pc_machine.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/mouse.h"
+#include "platform/pc_render.h"
+#include "runtime/msg.h"
+
+namespace {
+
+PcFrontEnd* front = nullptr;
+bool active = false;
+bool gone = false;
+unsigned afterGone = 0;
+
+struct PortRange {
+  uint16_t first, last;
+  uint8_t (*in)(uint16_t);
+  void (*out)(uint16_t, uint8_t);
+};
+// Every port the machine answers; the rest read FFh and ignore writes.
+constexpr PortRange kPorts[] = {
+    {0x20, 0x21, PcKbdIn, PcKbdOut},
+    {0x42, 0x43, PcKbdIn, PcKbdOut},
+    {0x60, 0x64, PcKbdIn, PcKbdOut},
+    {0x3C0, 0x3DF, PcVgaIn, PcVgaOut},
+};
+
+const PortRange* Port(uint16_t port) {
+  for (const PortRange& r : kPorts)
+    if (port >= r.first && port <= r.last) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+uint64_t pcFramesDrawn = 0;
+
+void PcMachineReset() {
+  PcKbdReset();
+  PcVgaReset();
+  PcMouseReset();
+}
+
+uint8_t PcIn8(uint16_t port) {
+  const PortRange* r = Port(port);
+  return r ? r->in(port) : 0xFF;
+}
+
+void PcOut8(uint16_t port, uint8_t value) {
+  if (const PortRange* r = Port(port)) r->out(port, value);
+}
+
+uint16_t PcIn16(uint16_t port) { return uint16_t(PcIn8(port) | PcIn8(uint16_t(port + 1)) << 8); }
+
+void PcOut16(uint16_t port, uint16_t value) {
+  PcOut8(port, uint8_t(value));
+  PcOut8(uint16_t(port + 1), uint8_t(value >> 8));
+}
+
+void PcInt(uint8_t n, PcRegs& regs) {
+  if (n == 0x10) PcVideoBios(regs);
+  if (n == 0x33) PcMouseInt(regs);
+}
+
+void PcOpen() {
+  if (active) return;
+  PcMachineReset();
+  gone = false, afterGone = 0;
+  const char* screen = std::getenv("QEL_SCREEN");
+  std::string want = screen && *screen ? screen : (isatty(0) && isatty(1) ? "terminal" : "headless");
+  if (want == "terminal")
+    front = PcTerminalOpen();
+  else if (want == "window")
+    front = PcWindowOpen();
+  else {
+    if (want != "headless") std::fprintf(stderr, "QEL : QEL_SCREEN=%s is not a front end; running headless\n", want.c_str());
+    front = PcHeadlessOpen();
+  }
+  active = true;
+}
+
+void PcClose() {
+  if (!active) return;
+  active = false;
+  if (front) front->Close();
+  delete front;
+  front = nullptr;
+}
+
+bool PcActive() { return active; }
+
+void PcKeyLook() {
+  if (!front) return;
+  front->Present(false);
+  front->Pump(false);
+}
+
+void PcKeyWait() {
+  if (!front) return;
+  if (gone) {
+    // The screen has gone (window closed, terminal hung up) and the exit path still waits
+    // for keys of its own: a blank answers each, and a run that keeps asking ends here.
+    if (++afterGone > 1000) _exit(255);
+    PcKbdFeed(0x39), PcKbdFeed(0xB9);
+    return;
+  }
+  front->Present(true);
+  front->Pump(true);
+}
+
+void PcPresent() {
+  if (front) front->Present(false);
+}
+
+void PcHangUp(const char* why) {
+  gone = true;
+  MsgError(why, -1);
+}
+
+void PcRingBell() {
+  if (front) front->Bell();
+}
+
+void PcFinalShot() {
+  if (front) front->Final();
+}

@@ -1,0 +1,104 @@
+// Inside the simulated PC: the devices' shared state and the hooks between the adapter, the
+// BIOS, the keyboard controller and the front ends. Not for the display or keyboard code, which
+// reach the machine only through platform/pc.h.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/pc_config.h"
+
+// Everything back to a machine just switched on (in the start-up mode of the configuration).
+void PcMachineReset();
+
+// The VGA/VBE adapter.
+constexpr uint32_t kPlaneSize = 256 * 1024;
+constexpr uint32_t kTextBase = 0xB8000, kTextSize = 0x8000;
+constexpr uint32_t kRomBase = 0xC0000, kRomSize = 0x8000;
+constexpr uint16_t kRomFontOff = 0x1000, kRomModesOff = 0x2000, kRomOemOff = 0x2200;
+constexpr uint16_t kRomWinFuncOff = 0x2400;  // entry of the VBE window function
+
+enum class PcKind : uint8_t { Text, Planar, Packed, Direct };
+
+struct PcAdapter {
+  // The mode in force: BIOS mode number (3, 12h; or the VBE number for VBE modes) and how
+  // video memory is laid out.
+  uint16_t mode = 3;
+  bool vbe = false;
+  PcKind kind = PcKind::Text;
+  PcModeInfo info;  // the row in force (for mode 12h and text a row made up to match)
+  uint32_t pos[2] = {0, 0};  // window A and B positions, in granularity units
+  uint16_t textCols = 80, textRows = 25;
+
+  std::vector<uint8_t> vram;      // packed and direct-colour modes, linear
+  std::vector<uint8_t> planes[4]; // the planar modes
+  uint8_t text[kTextSize];        // the colour text screen at B8000h
+  uint8_t rom[kRomSize];          // the video BIOS ROM at C0000h
+  uint8_t font[256 * 32];         // character generator: 32 bytes a glyph, rows used as loaded
+  uint8_t fontHeight = 16;
+  uint8_t latch[4] = {0, 0, 0, 0};
+
+  uint8_t seq[8] = {}, gc[16] = {}, attr[32] = {}, crtc[32] = {};
+  uint8_t seqIndex = 0, gcIndex = 0, attrIndex = 0, crtcIndex = 0;
+  bool attrData = false;  // the attribute controller's flip-flop: next write is data
+  uint8_t dac[256][3] = {};
+  uint8_t dacWrite = 0, dacRead = 0, dacStep = 0, dacMask = 0xFF;
+  bool dacReading = false;
+  uint8_t status = 0;  // input status toggles on each read
+  uint8_t cursorRow = 0, cursorCol = 0;  // the BIOS's own copy
+
+  // The display's text buffer in graphics modes (cells of character and attribute).
+  const uint8_t* layer = nullptr;
+  uint16_t layerCols = 0, layerRows = 0;
+};
+extern PcAdapter pcVga;
+
+void PcVgaReset();
+void PcVgaSetMode(uint16_t mode, const PcModeInfo* vbe, bool clear);
+uint8_t PcVgaIn(uint16_t port);
+void PcVgaOut(uint16_t port, uint8_t value);
+// Move window w (0 = A, 1 = B) to a position in granularity units.
+void PcVgaWindow(uint8_t w, uint32_t position);
+// Pixel services of the BIOS (functions 0Ch and 0Dh) in planar and packed modes.
+void PcVgaPutPixel(uint16_t x, uint16_t y, uint8_t colour);
+uint8_t PcVgaGetPixel(uint16_t x, uint16_t y);
+// The built-in 8 x 16 font (code page 437), made at build time.
+extern const uint8_t kPcFont8x16[4096];
+
+// The BIOS services.
+void PcVideoBios(PcRegs& r);
+void PcBuildRom();
+
+// The keyboard controller and the interrupt controller.
+void PcKbdReset();
+uint8_t PcKbdIn(uint16_t port);
+void PcKbdOut(uint16_t port, uint8_t value);
+// A scan code from the keyboard: enters the controller's output buffer and raises IRQ 1.
+void PcKbdFeed(uint8_t code);
+bool PcKbdPending();  // scan codes wait in the controller
+uint8_t PcKbdLeds();  // bit 0 Scroll Lock, bit 1 Num Lock, bit 2 Caps Lock
+uint8_t PcKbdRepeat();  // the last repeat rate and delay byte
+// The speaker: PIT channel 2 divisor and the gate bits of port 61h.
+bool PcSpeakerOn();
+uint32_t PcSpeakerHz();
+
+// Front ends.
+struct PcFrontEnd {
+  virtual ~PcFrontEnd() = default;
+  // Take host events (keys, resize, close) and feed scan codes; with wait, block until one came.
+  virtual void Pump(bool wait) = 0;
+  // Show what changed since the last call; without force at most 60 times a second.
+  virtual void Present(bool force) = 0;
+  virtual void Bell() {}
+  virtual void Close() {}
+  // Just before the start-up mode comes back at the end of the run.
+  virtual void Final() {}
+};
+// Frames a front end has put on the screen (for the redraw-rate benchmark).
+extern uint64_t pcFramesDrawn;
+PcFrontEnd* PcHeadlessOpen();
+PcFrontEnd* PcTerminalOpen();
+PcFrontEnd* PcWindowOpen();
+// Ends the program through the exit path (a closed window, a hung-up terminal).
+[[noreturn]] void PcHangUp(const char* why);
+void PcRingBell();

@@ -1,0 +1,327 @@
+// The terminal front end: text modes as cells in 24-bit colour (code page 437 as UTF-8, the
+// cursor where the program put it), graphics modes as upper-half blocks scaled to the
+// terminal, raw input turned into set-1 make and break codes, the terminal's mouse reports into
+// the mouse driver and bracketed pastes into the paste queue. The terminal (its modes, mouse
+// reporting and bracketed paste included) is put back on every way out: normal end, exit, and
+// the signals that end a program.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/mouse.h"
+#include "platform/pc_keys.h"
+#include "platform/pc_machine.h"
+#include "platform/pc_render.h"
+#include "platform/pc_term_input.h"
+#include "runtime/timer.h"
+
+namespace {
+
+// Mouse reporting of every motion (1003) in the SGR form (1006), and bracketed paste (2004).
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[2J\x1b[?1003h\x1b[?1006h\x1b[?2004h";
+constexpr char kLeave[] = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?25h\x1b[?1049l";
+
+termios saved;
+bool raw = false;
+int wakeFd[2] = {-1, -1};  // signal handlers wake the poll through this pipe
+volatile sig_atomic_t resized = 0, hungUp = 0;
+
+void Restore() {
+  if (!raw) return;
+  raw = false;
+  (void)!write(1, kLeave, sizeof kLeave - 1);
+  tcsetattr(0, TCSAFLUSH, &saved);
+}
+
+void OnEnd(int sig) {
+  Restore();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnWake(int sig) {
+  if (sig == SIGWINCH) resized = 1;
+  if (sig == SIGHUP) hungUp = 1;
+  const char c = 0;
+  (void)!write(wakeFd[1], &c, 1);
+}
+
+struct Cell {
+  uint32_t fg = 0xFFFFFFFF, bg = 0xFFFFFFFF;
+  uint16_t ch = 0xFFFF;
+  bool operator==(const Cell&) const = default;
+};
+
+class Terminal final : public PcFrontEnd {
+ public:
+  Terminal() {
+    tcgetattr(0, &saved);
+    termios t = saved;
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 1, t.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSAFLUSH, &t);
+    raw = true;
+    (void)!write(1, kEnter, sizeof kEnter - 1);
+    atexit(Restore);
+    if (pipe(wakeFd) == 0) {
+      fcntl(wakeFd[0], F_SETFL, O_NONBLOCK);
+      fcntl(wakeFd[1], F_SETFL, O_NONBLOCK);
+    }
+    // The stop signals keep the program's own handler, which writes out what is buffered and
+    // leaves output files whole: the terminal is put back there first. Faults too: a program
+    // started with -e replaces these with its own handlers, which end through the exit path and
+    // so put the terminal back as well.
+    SigStopOpen();
+    SigStopOnStop(Restore);
+    for (int sig : {SIGQUIT, SIGABRT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) signal(sig, OnEnd);
+    signal(SIGWINCH, OnWake);
+    signal(SIGHUP, OnWake);
+    Size();
+  }
+
+  void Close() override {
+    signal(SIGWINCH, SIG_DFL);
+    signal(SIGHUP, SIG_DFL);
+    Restore();
+  }
+
+  // Keys go to the keyboard one at a time: one at each wait, and one at a look once a
+  // millisecond has passed since the last, so that text pasted or typed ahead does not overrun
+  // the program's key queue while it waits for keys. Keys typed go before pasted text.
+  void Pump(bool wait) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (!wait && !hungUp && !resized && now - lastPoll_ < std::chrono::microseconds(250)) return;
+    lastPoll_ = now;
+    PcKeyCodes codes;
+    for (;;) {
+      Read(wait && keys_.empty() && !PcPasteActive());
+      if (!wait && now - lastKey_ < std::chrono::milliseconds(1)) return;
+      if (!keys_.empty()) {
+        codes.swap(keys_.front());
+        keys_.pop_front();
+        break;
+      }
+      if (PcPasteNext(PcKbdLeds() & 4, codes)) break;
+      if (!wait) return;
+    }
+    lastKey_ = now;
+    for (uint8_t c : codes) PcKbdFeed(c);
+  }
+
+  void Present(bool force) override {
+    if (!force && std::chrono::steady_clock::now() - last_ < std::chrono::microseconds(16667)) return;
+    Draw();
+  }
+
+  void Bell() override { (void)!write(1, "\a", 1); }
+
+ private:
+  // Takes what the terminal sent; with block, waits until a key came (redrawing on a resize).
+  void Read(bool block) {
+    for (;;) {
+      if (hungUp) PcHangUp("PcHangUp : Terminal hung up");
+      if (resized) {
+        resized = 0;
+        Size();
+        Draw();
+      }
+      pollfd fds[2] = {{0, POLLIN, 0}, {wakeFd[0], POLLIN, 0}};
+      const int n = poll(fds, 2, block ? -1 : 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (fds[1].revents & POLLIN) {
+        char buf[64];
+        while (read(wakeFd[0], buf, sizeof buf) > 0) {
+        }
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[256];
+        const ssize_t got = read(0, buf, sizeof buf);
+        if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN))) PcHangUp("PcHangUp : Terminal hung up");
+        if (got > 0) {
+          std::vector<PcTermEvent> events;
+          input_.Feed(std::string_view(buf, size_t(got)), events);
+          // Terminals send a key's sequence in one go: an Esc at the end of what came is the
+          // Esc key; a sequence cut short gets a moment for its rest.
+          if (input_.Pending() && (input_.LoneEsc() || !Readable(20))) input_.Flush(events);
+          for (auto& e : events) Take(e);
+          if (!keys_.empty() || PcPasteActive()) return;
+        }
+        continue;
+      }
+      if (!block || n == 0) return;
+    }
+  }
+
+  // A key typed ends a paste in progress; a mouse report moves the mouse by the cells it went,
+  // counted in pixels of the screen shown there (a text cell 8 x 16, in a graphics mode the
+  // frame pixels under a cell), one mickey a pixel.
+  void Take(PcTermEvent& e) {
+    switch (e.kind) {
+      case PcTermEvent::kKey:
+        PcPasteStop();
+        keys_.push_back(std::move(e.codes));
+        break;
+      case PcTermEvent::kPaste: PcPasteAdd(e.text); break;
+      case PcTermEvent::kMouse: {
+        int32_t dx = 0, dy = 0;
+        if (mouseCol_) {
+          restX_ += (e.col - mouseCol_) * cellW_, restY_ += (e.row - mouseRow_) * cellH_;
+          dx = int32_t(restX_), dy = int32_t(restY_);
+          restX_ -= dx, restY_ -= dy;
+        }
+        mouseCol_ = e.col, mouseRow_ = e.row;
+        PcMouseEvent(dx, dy, e.buttons);
+        break;
+      }
+    }
+  }
+
+  static bool Readable(int ms) {
+    pollfd fd = {0, POLLIN, 0};
+    return poll(&fd, 1, ms) > 0;
+  }
+
+  void Size() {
+    winsize ws{};
+    if (ioctl(1, TIOCGWINSZ, &ws) == 0 && ws.ws_col && ws.ws_row)
+      cols_ = ws.ws_col, rows_ = ws.ws_row;
+    shadow_.assign(size_t(cols_) * rows_, Cell{});
+    out_ = "\x1b[0m\x1b[2J";
+    cursorAt_ = -2;
+  }
+
+  static void Colour(std::string& out, bool fg, uint32_t c) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "\x1b[%d;2;%u;%u;%um", fg ? 38 : 48, (c >> 16) & 255, (c >> 8) & 255, c & 255);
+    out += buf;
+  }
+
+  void Put(int x, int y, const Cell& c, std::string& out, int& atX, int& atY, Cell& pen) {
+    Cell& s = shadow_[size_t(y) * cols_ + x];
+    if (s == c) return;
+    s = c;
+    if (atX != x || atY != y) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", y + 1, x + 1);
+      out += buf;
+    }
+    if (pen.fg != c.fg) Colour(out, true, c.fg), pen.fg = c.fg;
+    if (pen.bg != c.bg) Colour(out, false, c.bg), pen.bg = c.bg;
+    if (c.ch == 0x2580)
+      out += "\xE2\x96\x80";
+    else
+      PcUtf8(uint8_t(c.ch), out);
+    atX = x + 1, atY = y;
+  }
+
+  void Draw() {
+    last_ = std::chrono::steady_clock::now();
+    if (!PcScreenChanged(snapshot_) && out_.empty()) return;
+    std::string out;
+    out.swap(out_);
+    int atX = -1, atY = -1;
+    Cell pen;
+    const uint8_t* cells;
+    uint16_t tc, tr;
+    bool cursor = false;
+    int curX = 0, curY = 0;
+    if (pcVga.kind == PcKind::Text && PcTextCells(&cells, &tc, &tr)) {
+      cellW_ = 8, cellH_ = 16;
+      for (int y = 0; y < rows_; y++)
+        for (int x = 0; x < cols_; x++) {
+          Cell c{0, 0, ' '};
+          if (x < tc && y < tr) {
+            const uint8_t* cell = cells + 2 * (y * tc + x);
+            PcCellColours(cell[1], &c.fg, &c.bg);
+            c.ch = cell[0];
+          }
+          Put(x, y, c, out, atX, atY, pen);
+        }
+      const uint16_t at = uint16_t(pcVga.crtc[0x0E] << 8 | pcVga.crtc[0x0F]);
+      const uint8_t start = pcVga.crtc[0x0A], end = pcVga.crtc[0x0B];
+      curX = at % tc, curY = at / tc;
+      cursor = !(start & 0x20) && (start & 31) <= (end & 31) && curX < cols_ && curY < rows_;
+    } else {
+      PcRenderFrame(frame_);
+      // Two frame rows a terminal row; the scale keeps the frame's shape.
+      const double sx = double(frame_.width) / cols_, sy = double(frame_.height) / (2.0 * rows_);
+      const double s = sx > sy ? sx : sy;
+      cellW_ = s, cellH_ = 2 * s;
+      const int w = int(frame_.width / s), h = int(frame_.height / s);
+      const int ox = (cols_ - w) / 2, oy = (2 * rows_ - h) / 2;
+      for (int y = 0; y < rows_; y++)
+        for (int x = 0; x < cols_; x++) {
+          Cell c{Sample(x - ox, 2 * y - oy, s, w, h), Sample(x - ox, 2 * y + 1 - oy, s, w, h), 0x2580};
+          Put(x, y, c, out, atX, atY, pen);
+        }
+    }
+    // Nothing changed: nothing is written.
+    const int cursorAt = cursor ? curY * cols_ + curX : -1;
+    if (out.empty() && cursorAt == cursorAt_) return;
+    cursorAt_ = cursorAt;
+    if (cursor) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "\x1b[%d;%dH\x1b[?25h", curY + 1, curX + 1);
+      out += buf;
+    } else {
+      out += "\x1b[?25l";
+    }
+    pcFramesDrawn++;
+    for (size_t done = 0; done < out.size();) {
+      const ssize_t n = write(1, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
+    }
+  }
+
+  // The mean colour of the frame pixels under one half cell.
+  uint32_t Sample(int x, int y, double s, int w, int h) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    const int x0 = int(x * s), y0 = int(y * s);
+    int x1 = int((x + 1) * s), y1 = int((y + 1) * s);
+    if (x1 <= x0) x1 = x0 + 1;
+    if (y1 <= y0) y1 = y0 + 1;
+    if (x1 > frame_.width) x1 = frame_.width;
+    if (y1 > frame_.height) y1 = frame_.height;
+    uint32_t r = 0, g = 0, b = 0, n = 0;
+    for (int yy = y0; yy < y1; yy++)
+      for (int xx = x0; xx < x1; xx++) {
+        const uint32_t p = frame_.px[size_t(yy) * frame_.width + xx];
+        r += p >> 16 & 255, g += p >> 8 & 255, b += p & 255, n++;
+      }
+    return n ? (r / n) << 16 | (g / n) << 8 | (b / n) : 0;
+  }
+
+  int cols_ = 80, rows_ = 25;
+  int cursorAt_ = -2;  // cell of the cursor last shown, -1 hidden
+  std::vector<Cell> shadow_;
+  std::string out_;
+  PcFrame frame_;
+  std::vector<uint8_t> snapshot_;  // what the last frame was drawn from
+  PcTermInput input_;
+  std::chrono::steady_clock::time_point last_{}, lastPoll_{}, lastKey_{};
+  std::deque<PcKeyCodes> keys_;  // keys read and not yet handed to the keyboard
+  int mouseCol_ = 0, mouseRow_ = 0;  // the cell of the last mouse report, 0 before the first
+  double cellW_ = 8, cellH_ = 16;    // screen pixels a terminal cell shows
+  double restX_ = 0, restY_ = 0;     // motion not yet worth a mickey
+};
+
+}  // namespace
+
+PcFrontEnd* PcTerminalOpen() {
+  if (!isatty(0) || !isatty(1)) return PcHeadlessOpen();
+  return new Terminal;
+}

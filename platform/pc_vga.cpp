@@ -1,0 +1,358 @@
+// The VGA/VBE adapter: video memory (colour text screen, four planes, linear memory behind the
+// banked windows), the sequencer, graphics controller, attribute controller, DAC and CRT
+// controller registers, and the memory map from A0000h to FFFFFh.
+#include <cstring>
+
+#include "platform/pc_machine.h"
+#include "runtime/mem.h"
+
+PcAdapter pcVga;
+
+namespace {
+
+// Bytes written to a window beyond the adapter's memory land here and are lost.
+uint8_t sink[0x10000];
+
+// The EGA's 64 colours as the DAC holds them after a mode set: bits 0-2 two thirds of blue,
+// green and red, bits 3-5 one third.
+void DefaultDac() {
+  for (int i = 0; i < 256; i++) {
+    int n = i & 63;
+    pcVga.dac[i][0] = uint8_t(((n >> 2) & 1) * 42 + ((n >> 5) & 1) * 21);
+    pcVga.dac[i][1] = uint8_t(((n >> 1) & 1) * 42 + ((n >> 4) & 1) * 21);
+    pcVga.dac[i][2] = uint8_t((n & 1) * 42 + ((n >> 3) & 1) * 21);
+  }
+}
+
+void DefaultAttributes(bool text) {
+  static const uint8_t kPalette[16] = {0, 1, 2, 3, 4, 5, 0x14, 7,
+                                       0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
+  std::memcpy(pcVga.attr, kPalette, 16);
+  pcVga.attr[0x10] = text ? 0x0C : 0x01;  // text: blinking on; graphics: graphics mode
+  pcVga.attr[0x11] = 0;
+  pcVga.attr[0x12] = 0x0F;
+  pcVga.attr[0x13] = text ? 8 : 0;
+  pcVga.attr[0x14] = 0;
+  pcVga.attrIndex = 0x20;
+  pcVga.attrData = false;
+}
+
+// The made-up description of a mode that is not VBE's: one read/write window at A000h.
+PcModeInfo VgaInfo(uint16_t width, uint16_t height, uint16_t pitch, uint8_t bpp) {
+  PcModeInfo m;
+  m.number = 0;
+  m.XResolution = width, m.YResolution = height, m.BytesPerScanLine = pitch;
+  m.BitsPerPixel = bpp, m.NumberOfPlanes = bpp == 4 ? 4 : 1, m.MemoryModel = bpp == 4 ? 3 : 0;
+  return m;
+}
+
+// Where a graphics-window address falls: the window (0 or 1) and the offset in video memory.
+// Reads prefer a readable window, writes a writable one; the pointer lookup takes A first.
+enum Use { kAny = 1, kRead = 2, kWrite = 4 };
+bool WindowAt(uint32_t lin, int use, uint32_t* offset, uint32_t* left) {
+  const PcModeInfo& m = pcVga.info;
+  const uint8_t attrs[2] = {m.WinAAttributes, m.WinBAttributes};
+  const uint16_t segs[2] = {m.WinASegment, m.WinBSegment};
+  const uint32_t size = (m.WinSize ? m.WinSize : 64) * 1024u;
+  const uint32_t gran = (m.WinGranularity ? m.WinGranularity : 1) * 1024u;
+  for (int pass = 0; pass < 2; pass++)
+    for (int w = 0; w < 2; w++) {
+      if (!(attrs[w] & 1)) continue;
+      // First pass: a window that may be used that way; second: any window that is there.
+      if (pass == 0 && use != kAny && !(attrs[w] & use)) continue;
+      const uint32_t base = uint32_t(segs[w]) << 4;
+      if (lin < base || lin - base >= size) continue;
+      *offset = pcVga.pos[w] * gran + (lin - base);
+      *left = size - (lin - base);
+      return true;
+    }
+  return false;
+}
+
+uint8_t Rotate(uint8_t v, int n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
+
+uint8_t Logic(uint8_t v, uint8_t latch) {
+  switch ((pcVga.gc[3] >> 3) & 3) {
+    case 1: return v & latch;
+    case 2: return v | latch;
+    case 3: return v ^ latch;
+    default: return v;
+  }
+}
+
+uint8_t PlanarRead(uint32_t off) {
+  if (off >= kPlaneSize) return 0xFF;
+  for (int p = 0; p < 4; p++) pcVga.latch[p] = pcVga.planes[p][off];
+  if (pcVga.gc[5] & 8) {  // read mode 1: colour compare
+    uint8_t eq = 0xFF;
+    for (int p = 0; p < 4; p++) {
+      if (!(pcVga.gc[7] & (1 << p))) continue;
+      uint8_t want = (pcVga.gc[2] >> p) & 1 ? 0xFF : 0;
+      eq &= uint8_t(~(pcVga.latch[p] ^ want));
+    }
+    return eq;
+  }
+  return pcVga.latch[pcVga.gc[4] & 3];
+}
+
+void PlanarWrite(uint32_t off, uint8_t data) {
+  if (off >= kPlaneSize) return;
+  const uint8_t* gc = pcVga.gc;
+  uint8_t mask = gc[8];
+  const int mode = gc[5] & 3;
+  const uint8_t rotated = Rotate(data, gc[3] & 7);
+  if (mode == 3) mask &= rotated;
+  for (int p = 0; p < 4; p++) {
+    if (!(pcVga.seq[2] & (1 << p))) continue;
+    const uint8_t latch = pcVga.latch[p];
+    uint8_t v;
+    switch (mode) {
+      case 0: v = (gc[1] >> p) & 1 ? ((gc[0] >> p) & 1 ? 0xFF : 0) : rotated; v = Logic(v, latch); break;
+      case 1: v = latch; mask = 0xFF; break;
+      case 2: v = Logic((data >> p) & 1 ? 0xFF : 0, latch); break;
+      default: v = Logic((gc[0] >> p) & 1 ? 0xFF : 0, latch); break;
+    }
+    pcVga.planes[p][off] = uint8_t((v & mask) | (latch & ~mask));
+  }
+}
+
+bool InGraphicsHole(uint32_t lin) { return lin >= 0xA0000 && lin < 0xC0000; }
+
+}  // namespace
+
+void PcVgaReset() {
+  pcVga.vram.assign(size_t(PcConfigGet().totalMemory ? PcConfigGet().totalMemory : 1) << 16, 0);
+  if (pcVga.vram.size() > (64u << 20)) pcVga.vram.resize(64u << 20);
+  for (auto& p : pcVga.planes) p.assign(kPlaneSize, 0);
+  std::memset(pcVga.text, 0, sizeof pcVga.text);
+  std::memset(pcVga.seq, 0, sizeof pcVga.seq);
+  std::memset(pcVga.gc, 0, sizeof pcVga.gc);
+  std::memset(pcVga.crtc, 0, sizeof pcVga.crtc);
+  pcVga.layer = nullptr;
+  pcVga.layerCols = pcVga.layerRows = 0;
+  pcVga.dacMask = 0xFF;
+  pcVga.dacWrite = pcVga.dacRead = pcVga.dacStep = 0;
+  PcBuildRom();
+  PcVgaSetMode(PcConfigGet().startMode, nullptr, true);
+}
+
+void PcVgaSetMode(uint16_t mode, const PcModeInfo* vbe, bool clear) {
+  PcAdapter& a = pcVga;
+  a.pos[0] = a.pos[1] = 0;
+  a.vbe = vbe != nullptr;
+  if (vbe) {
+    a.mode = vbe->number;
+    a.info = *vbe;
+    a.kind = vbe->MemoryModel == 3 ? PcKind::Planar
+             : vbe->BitsPerPixel <= 8 ? PcKind::Packed : PcKind::Direct;
+  } else if (mode == 0x12) {
+    a.mode = mode;
+    a.info = VgaInfo(640, 480, 80, 4);
+    a.kind = PcKind::Planar;
+  } else {
+    a.mode = 3;  // every other BIOS mode number gives the 80 x 25 colour text screen
+    a.info = VgaInfo(640, 400, 160, 0);
+    a.info.WinAAttributes = 0;
+    a.kind = PcKind::Text;
+  }
+  const bool text = a.kind == PcKind::Text;
+  if (clear) {
+    if (text)
+      for (uint32_t i = 0; i < kTextSize; i += 2) a.text[i] = ' ', a.text[i + 1] = 7;
+    for (auto& p : a.planes) std::fill(p.begin(), p.end(), 0);
+    std::fill(a.vram.begin(), a.vram.end(), 0);
+  }
+  std::memset(a.font, 0, sizeof a.font);
+  for (int c = 0; c < 256; c++) std::memcpy(a.font + 32 * c, kPcFont8x16 + 16 * c, 16);
+  a.fontHeight = 16;
+  std::memset(a.gc, 0, sizeof a.gc);
+  a.gc[5] = text ? 0x10 : 0;
+  a.gc[6] = text ? 0x0E : 0x05;
+  a.gc[7] = 0x0F;
+  a.gc[8] = 0xFF;
+  a.seq[2] = text ? 3 : 0x0F;
+  a.seq[4] = text ? 2 : 6;
+  DefaultAttributes(text);
+  DefaultDac();
+  a.crtc[0x0A] = 13, a.crtc[0x0B] = 14, a.crtc[0x0E] = 0, a.crtc[0x0F] = 0;
+  a.cursorRow = a.cursorCol = 0;
+  a.textCols = 80;
+  a.textRows = text ? 25 : uint16_t(a.info.YResolution / 16);
+}
+
+void PcVgaWindow(uint8_t w, uint32_t position) {
+  if (w > 1) return;
+  pcVga.pos[w] = position;
+}
+
+uint8_t PcVgaIn(uint16_t port) {
+  PcAdapter& a = pcVga;
+  switch (port) {
+    case 0x3C0: return a.attrIndex;
+    case 0x3C1: return a.attr[a.attrIndex & 0x1F];
+    case 0x3C4: return a.seqIndex;
+    case 0x3C5: return a.seq[a.seqIndex & 7];
+    case 0x3C6: return a.dacMask;
+    case 0x3C7: return a.dacReading ? 3 : 0;
+    case 0x3C8: return a.dacWrite;
+    case 0x3C9: {
+      uint8_t v = a.dac[a.dacRead][a.dacStep];
+      if (++a.dacStep == 3) a.dacStep = 0, a.dacRead++;
+      return v;
+    }
+    case 0x3CE: return a.gcIndex;
+    case 0x3CF: return a.gc[a.gcIndex & 15];
+    case 0x3D4: return a.crtcIndex;
+    case 0x3D5: return a.crtc[a.crtcIndex & 31];
+    case 0x3DA:
+      a.attrData = false;
+      a.status ^= 0x09;  // display enable and vertical retrace come and go
+      return a.status;
+    default: return 0xFF;
+  }
+}
+
+void PcVgaOut(uint16_t port, uint8_t v) {
+  PcAdapter& a = pcVga;
+  switch (port) {
+    case 0x3C0:
+      if (a.attrData) {
+        if ((a.attrIndex & 0x1F) < 0x15) a.attr[a.attrIndex & 0x1F] = v;
+      } else {
+        a.attrIndex = v & 0x3F;
+      }
+      a.attrData = !a.attrData;
+      break;
+    case 0x3C4: a.seqIndex = v; break;
+    case 0x3C5: a.seq[a.seqIndex & 7] = v; break;
+    case 0x3C6: a.dacMask = v; break;
+    case 0x3C7: a.dacRead = v, a.dacStep = 0, a.dacReading = true; break;
+    case 0x3C8: a.dacWrite = v, a.dacStep = 0, a.dacReading = false; break;
+    case 0x3C9:
+      a.dac[a.dacWrite][a.dacStep] = v & 63;
+      if (++a.dacStep == 3) a.dacStep = 0, a.dacWrite++;
+      break;
+    case 0x3CE: a.gcIndex = v; break;
+    case 0x3CF: a.gc[a.gcIndex & 15] = v; break;
+    case 0x3D4: a.crtcIndex = v; break;
+    case 0x3D5: a.crtc[a.crtcIndex & 31] = v; break;
+    default: return;
+  }
+}
+
+uint8_t* PcPhys(uint32_t lin, uint32_t* avail) {
+  uint32_t dummy;
+  if (!avail) avail = &dummy;
+  *avail = 0;
+  if (lin < 0xA0000 || lin >= 0x100000) {
+    *avail = uint32_t(kVpSpace - lin > 0xFFFFFFFFu ? 0xFFFFFFFFu : kVpSpace - lin);
+    return static_cast<uint8_t*>(LinToPtr(lin));
+  }
+  if (lin >= kRomBase) {
+    if (lin - kRomBase >= kRomSize) return nullptr;
+    if (pcVga.rom[0] != 0x55) PcBuildRom();  // read before any reset (the font mode in batch)
+    *avail = kRomSize - (lin - kRomBase);
+    return pcVga.rom + (lin - kRomBase);
+  }
+  PcAdapter& a = pcVga;
+  if (a.kind == PcKind::Text) {
+    if (lin < kTextBase) return nullptr;
+    *avail = kTextSize - (lin - kTextBase);
+    return a.text + (lin - kTextBase);
+  }
+  uint32_t off, left;
+  if (a.kind == PcKind::Planar || !WindowAt(lin, kAny, &off, &left)) return nullptr;
+  if (off >= a.vram.size()) {
+    *avail = left < sizeof sink ? left : uint32_t(sizeof sink);
+    return sink;
+  }
+  *avail = uint32_t(a.vram.size() - off) < left ? uint32_t(a.vram.size() - off) : left;
+  return a.vram.data() + off;
+}
+
+uint8_t PcRead8(uint32_t lin) {
+  if (!InGraphicsHole(lin) || pcVga.kind == PcKind::Text) {
+    uint8_t* p = PcPhys(lin);
+    return p ? *p : 0xFF;
+  }
+  uint32_t off, left;
+  if (!WindowAt(lin, kRead, &off, &left)) return 0xFF;
+  if (pcVga.kind == PcKind::Planar) return PlanarRead(off);
+  return off < pcVga.vram.size() ? pcVga.vram[off] : 0xFF;
+}
+
+void PcWrite8(uint32_t lin, uint8_t value) {
+  if (lin >= kRomBase && lin < 0x100000) return;  // the ROM keeps its bytes
+  if (!InGraphicsHole(lin) || pcVga.kind == PcKind::Text) {
+    uint8_t* p = PcPhys(lin);
+    if (p) *p = value;
+    return;
+  }
+  uint32_t off, left;
+  if (!WindowAt(lin, kWrite, &off, &left)) return;
+  if (pcVga.kind == PcKind::Planar)
+    PlanarWrite(off, value);
+  else if (off < pcVga.vram.size())
+    pcVga.vram[off] = value;
+}
+
+void PcFill8(uint32_t lin, uint8_t value, uint32_t count) {
+  uint32_t off, left;
+  const uint8_t* gc = pcVga.gc;
+  // Write mode 2 with every bit masked in and no logical function: each plane takes 00h or
+  // FFh whatever the latches hold.
+  if (count && pcVga.kind == PcKind::Planar && InGraphicsHole(lin) && WindowAt(lin, kWrite, &off, &left) &&
+      (gc[5] & 3) == 2 && gc[8] == 0xFF && !(gc[3] & 0x18) && count <= left && off + count <= kPlaneSize) {
+    for (int p = 0; p < 4; p++)
+      if (pcVga.seq[2] & (1 << p)) std::memset(&pcVga.planes[p][off], (value >> p) & 1 ? 0xFF : 0, count);
+    return;
+  }
+  for (uint32_t i = 0; i < count; i++) PcWrite8(lin + i, value);
+}
+
+// The BIOS pixel services address the whole of video memory by coordinates, whatever the
+// windows show.
+void PcVgaPutPixel(uint16_t x, uint16_t y, uint8_t colour) {
+  PcAdapter& a = pcVga;
+  if (x >= a.info.XResolution || y >= a.info.YResolution) return;
+  if (a.kind == PcKind::Planar) {
+    const uint32_t off = uint32_t(y) * a.info.BytesPerScanLine + x / 8;
+    if (off >= kPlaneSize) return;
+    const uint8_t bit = uint8_t(0x80 >> (x & 7));
+    for (int p = 0; p < 4; p++) {
+      uint8_t& b = a.planes[p][off];
+      const bool on = (colour >> p) & 1;
+      if (colour & 0x80) {
+        if (on) b ^= bit;
+      } else {
+        b = on ? uint8_t(b | bit) : uint8_t(b & ~bit);
+      }
+    }
+  } else if (a.kind == PcKind::Packed) {
+    const uint32_t off = uint32_t(y) * a.info.BytesPerScanLine + x;
+    if (off < a.vram.size()) a.vram[off] = colour;
+  }
+}
+
+uint8_t PcVgaGetPixel(uint16_t x, uint16_t y) {
+  const PcAdapter& a = pcVga;
+  if (x >= a.info.XResolution || y >= a.info.YResolution) return 0;
+  if (a.kind == PcKind::Planar) {
+    const uint32_t off = uint32_t(y) * a.info.BytesPerScanLine + x / 8;
+    if (off >= kPlaneSize) return 0;
+    uint8_t c = 0;
+    for (int p = 0; p < 4; p++) c |= uint8_t(((a.planes[p][off] >> (7 - (x & 7))) & 1) << p);
+    return c;
+  }
+  if (a.kind == PcKind::Packed) {
+    const uint32_t off = uint32_t(y) * a.info.BytesPerScanLine + x;
+    return off < a.vram.size() ? a.vram[off] : 0;
+  }
+  return 0;
+}
+
+void PcSetTextLayer(const uint8_t* cells, uint16_t cols, uint16_t rows) {
+  pcVga.layer = cells;
+  pcVga.layerCols = cells ? cols : 0;
+  pcVga.layerRows = cells ? rows : 0;
+}

@@ -1,0 +1,256 @@
+// The window front end (SDL2): any mode drawn from video memory through the DAC or the
+// direct-colour fields, scaled by a whole factor; real key presses and releases as set-1 codes
+// (extended keys with their E0h prefix, as the keyboard sends them); the host mouse into the
+// mouse driver; the clipboard typed in with Shift+Insert or the middle button, and the text
+// layer copied out with Ctrl+Shift+C; closing the window ends the program through the exit path.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/mouse.h"
+#include "platform/pc_keys.h"
+#include "platform/pc_machine.h"
+#include "platform/pc_render.h"
+
+namespace {
+
+struct KeyMap {
+  SDL_Scancode sdl;
+  uint8_t scan;
+  bool extended;
+};
+
+constexpr KeyMap kKeys[] = {
+    {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_1, 0x02, false}, {SDL_SCANCODE_2, 0x03, false},
+    {SDL_SCANCODE_3, 0x04, false}, {SDL_SCANCODE_4, 0x05, false}, {SDL_SCANCODE_5, 0x06, false},
+    {SDL_SCANCODE_6, 0x07, false}, {SDL_SCANCODE_7, 0x08, false}, {SDL_SCANCODE_8, 0x09, false},
+    {SDL_SCANCODE_9, 0x0A, false}, {SDL_SCANCODE_0, 0x0B, false}, {SDL_SCANCODE_MINUS, 0x0C, false},
+    {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_BACKSPACE, 0x0E, false}, {SDL_SCANCODE_TAB, 0x0F, false},
+    {SDL_SCANCODE_Q, 0x10, false}, {SDL_SCANCODE_W, 0x11, false}, {SDL_SCANCODE_E, 0x12, false},
+    {SDL_SCANCODE_R, 0x13, false}, {SDL_SCANCODE_T, 0x14, false}, {SDL_SCANCODE_Y, 0x15, false},
+    {SDL_SCANCODE_U, 0x16, false}, {SDL_SCANCODE_I, 0x17, false}, {SDL_SCANCODE_O, 0x18, false},
+    {SDL_SCANCODE_P, 0x19, false}, {SDL_SCANCODE_LEFTBRACKET, 0x1A, false}, {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false},
+    {SDL_SCANCODE_RETURN, 0x1C, false}, {SDL_SCANCODE_LCTRL, 0x1D, false}, {SDL_SCANCODE_A, 0x1E, false},
+    {SDL_SCANCODE_S, 0x1F, false}, {SDL_SCANCODE_D, 0x20, false}, {SDL_SCANCODE_F, 0x21, false},
+    {SDL_SCANCODE_G, 0x22, false}, {SDL_SCANCODE_H, 0x23, false}, {SDL_SCANCODE_J, 0x24, false},
+    {SDL_SCANCODE_K, 0x25, false}, {SDL_SCANCODE_L, 0x26, false}, {SDL_SCANCODE_SEMICOLON, 0x27, false},
+    {SDL_SCANCODE_APOSTROPHE, 0x28, false}, {SDL_SCANCODE_GRAVE, 0x29, false}, {SDL_SCANCODE_LSHIFT, 0x2A, false},
+    {SDL_SCANCODE_BACKSLASH, 0x2B, false}, {SDL_SCANCODE_Z, 0x2C, false}, {SDL_SCANCODE_X, 0x2D, false},
+    {SDL_SCANCODE_C, 0x2E, false}, {SDL_SCANCODE_V, 0x2F, false}, {SDL_SCANCODE_B, 0x30, false},
+    {SDL_SCANCODE_N, 0x31, false}, {SDL_SCANCODE_M, 0x32, false}, {SDL_SCANCODE_COMMA, 0x33, false},
+    {SDL_SCANCODE_PERIOD, 0x34, false}, {SDL_SCANCODE_SLASH, 0x35, false}, {SDL_SCANCODE_RSHIFT, 0x36, false},
+    {SDL_SCANCODE_KP_MULTIPLY, 0x37, false}, {SDL_SCANCODE_LALT, 0x38, false}, {SDL_SCANCODE_SPACE, 0x39, false},
+    {SDL_SCANCODE_CAPSLOCK, 0x3A, false}, {SDL_SCANCODE_F1, 0x3B, false}, {SDL_SCANCODE_F2, 0x3C, false},
+    {SDL_SCANCODE_F3, 0x3D, false}, {SDL_SCANCODE_F4, 0x3E, false}, {SDL_SCANCODE_F5, 0x3F, false},
+    {SDL_SCANCODE_F6, 0x40, false}, {SDL_SCANCODE_F7, 0x41, false}, {SDL_SCANCODE_F8, 0x42, false},
+    {SDL_SCANCODE_F9, 0x43, false}, {SDL_SCANCODE_F10, 0x44, false}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
+    {SDL_SCANCODE_SCROLLLOCK, 0x46, false}, {SDL_SCANCODE_KP_7, 0x47, false}, {SDL_SCANCODE_KP_8, 0x48, false},
+    {SDL_SCANCODE_KP_9, 0x49, false}, {SDL_SCANCODE_KP_MINUS, 0x4A, false}, {SDL_SCANCODE_KP_4, 0x4B, false},
+    {SDL_SCANCODE_KP_5, 0x4C, false}, {SDL_SCANCODE_KP_6, 0x4D, false}, {SDL_SCANCODE_KP_PLUS, 0x4E, false},
+    {SDL_SCANCODE_KP_1, 0x4F, false}, {SDL_SCANCODE_KP_2, 0x50, false}, {SDL_SCANCODE_KP_3, 0x51, false},
+    {SDL_SCANCODE_KP_0, 0x52, false}, {SDL_SCANCODE_KP_PERIOD, 0x53, false}, {SDL_SCANCODE_SYSREQ, 0x54, false},
+    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false}, {SDL_SCANCODE_F11, 0x57, false}, {SDL_SCANCODE_F12, 0x58, false},
+    {SDL_SCANCODE_KP_ENTER, 0x1C, true}, {SDL_SCANCODE_RCTRL, 0x1D, true}, {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
+    {SDL_SCANCODE_PRINTSCREEN, 0x37, true}, {SDL_SCANCODE_RALT, 0x38, true}, {SDL_SCANCODE_HOME, 0x47, true},
+    {SDL_SCANCODE_UP, 0x48, true}, {SDL_SCANCODE_PAGEUP, 0x49, true}, {SDL_SCANCODE_LEFT, 0x4B, true},
+    {SDL_SCANCODE_RIGHT, 0x4D, true}, {SDL_SCANCODE_END, 0x4F, true}, {SDL_SCANCODE_DOWN, 0x50, true},
+    {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_INSERT, 0x52, true}, {SDL_SCANCODE_DELETE, 0x53, true},
+    {SDL_SCANCODE_LGUI, 0x5B, true}, {SDL_SCANCODE_RGUI, 0x5C, true}, {SDL_SCANCODE_APPLICATION, 0x5D, true},
+};
+
+class Window final : public PcFrontEnd {
+ public:
+  bool Open() {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    window_ = SDL_CreateWindow("QEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 400, 0);
+    if (!window_) return false;
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    return renderer_ != nullptr;
+  }
+
+  void Close() override {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    texture_ = nullptr, renderer_ = nullptr, window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  void Pump(bool wait) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (!wait && now - lastPoll_ < std::chrono::microseconds(250)) return;
+    lastPoll_ = now;
+    SDL_Event e;
+    bool keys = false;
+    while (SDL_PollEvent(&e)) keys |= Handle(e);
+    if (keys || PasteKey(wait) || !wait) return;
+    // Waiting: a pasted character ends the wait as a key does. A paste waits for the modifier
+    // keys to be let go, so the wait is woken now and then to see whether they are.
+    while (!keys) {
+      const bool got = PcPasteActive() ? SDL_WaitEventTimeout(&e, 10) : SDL_WaitEvent(&e);
+      if (got) {
+        keys = Handle(e);
+        while (SDL_PollEvent(&e)) keys |= Handle(e);
+      }
+      if (!keys) keys = PasteKey(true);
+    }
+  }
+
+  void Present(bool force) override {
+    if (!force && std::chrono::steady_clock::now() - last_ < std::chrono::microseconds(16667)) return;
+    Draw(false);
+  }
+
+ private:
+  // True when the event gave scan codes.
+  bool Handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT: PcHangUp("PcHangUp : Window closed");
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) PcHangUp("PcHangUp : Window closed");
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;  // no jump on the way back
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          Draw(true);
+        return false;
+      case SDL_MOUSEMOTION: {
+        // Positions are in pixels of the screen shown (the renderer's logical size): one
+        // mickey a pixel, across and down.
+        int32_t dx = 0, dy = 0;
+        if (pointerIn_) dx = e.motion.x - pointerX_, dy = e.motion.y - pointerY_;
+        pointerX_ = e.motion.x, pointerY_ = e.motion.y, pointerIn_ = true;
+        if (dx || dy) PcMouseEvent(dx, dy, buttons_);
+        return false;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        if (e.button.button == SDL_BUTTON_MIDDLE) {
+          if (e.type == SDL_MOUSEBUTTONDOWN) PasteClipboard();
+          return false;
+        }
+        const uint8_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+        if (!bit) return false;
+        buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? uint8_t(buttons_ | bit) : uint8_t(buttons_ & ~bit);
+        PcMouseEvent(0, 0, buttons_);
+        return false;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        if (Clipboard(e.key)) return false;
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) PcPasteStop();
+        for (const KeyMap& k : kKeys)
+          if (k.sdl == e.key.keysym.scancode) {
+            if (k.extended) PcKbdFeed(0xE0);
+            PcKbdFeed(uint8_t(k.scan | (e.type == SDL_KEYUP ? 0x80 : 0)));
+            return true;
+          }
+        return false;
+      default: return false;
+    }
+  }
+
+  // Shift+Insert pastes, Ctrl+Shift+C copies the text layer; the program sees neither Insert
+  // nor C (press, repeats and release), only the modifiers around them.
+  bool Clipboard(const SDL_KeyboardEvent& k) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    const uint16_t mod = k.keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI);
+    const bool paste = sc == SDL_SCANCODE_INSERT && (mod & KMOD_SHIFT) && !(mod & ~KMOD_SHIFT);
+    const bool copy = sc == SDL_SCANCODE_C && (mod & KMOD_SHIFT) && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_GUI));
+    if (k.type == SDL_KEYUP) {
+      if (swallowed_ != sc) return false;
+      swallowed_ = SDL_SCANCODE_UNKNOWN;
+      return true;
+    }
+    if (swallowed_ == sc) return true;  // held down: the repeats
+    if (!paste && !copy) return false;
+    swallowed_ = sc;
+    if (paste) PasteClipboard();
+    if (copy) SDL_SetClipboardText(PcTextLayer().c_str());
+    return true;
+  }
+
+  void PasteClipboard() {
+    if (!SDL_HasClipboardText()) return;
+    if (char* text = SDL_GetClipboardText()) {
+      PcPasteAdd(text);
+      SDL_free(text);
+    }
+  }
+
+  // The next pasted character, once no modifier key is held (a held Shift or Ctrl would change
+  // what the character gives): at each wait, and at a look once a millisecond has passed.
+  bool PasteKey(bool wait) {
+    if (!PcPasteActive() || SDL_GetModState() & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!wait && now - lastPaste_ < std::chrono::milliseconds(1)) return false;
+    std::vector<uint8_t> codes;
+    if (!PcPasteNext(PcKbdLeds() & 4, codes)) return false;
+    lastPaste_ = now;
+    for (uint8_t c : codes) PcKbdFeed(c);
+    return true;
+  }
+
+  void Draw(bool always) {
+    last_ = std::chrono::steady_clock::now();
+    if (!PcScreenChanged(snapshot_) && !always && texture_) return;
+    PcRenderFrame(frame_);
+    if (pcVga.kind == PcKind::Text) Cursor();
+    if (!always && frame_.width == shown_.width && frame_.height == shown_.height && frame_.px == shown_.px) return;
+    if (frame_.width != shown_.width || frame_.height != shown_.height || !texture_) Resize();
+    SDL_UpdateTexture(texture_, nullptr, frame_.px.data(), frame_.width * 4);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+    pcFramesDrawn++;
+    shown_ = frame_;
+  }
+
+  // The text cursor from the CRT controller's registers, steady (not blinking).
+  void Cursor() {
+    const uint8_t start = pcVga.crtc[0x0A], end = pcVga.crtc[0x0B] & 31;
+    if (start & 0x20 || (start & 31) > end) return;
+    const uint16_t at = uint16_t(pcVga.crtc[0x0E] << 8 | pcVga.crtc[0x0F]);
+    const int col = at % pcVga.textCols, row = at / pcVga.textCols;
+    if (row >= pcVga.textRows) return;
+    uint32_t fg, bg;
+    PcCellColours(pcVga.text[2 * at + 1], &fg, &bg);
+    for (int y = start & 31; y <= end && y < 16; y++)
+      for (int x = 0; x < 8; x++) frame_.px[size_t(row * 16 + y) * frame_.width + col * 8 + x] = fg;
+  }
+
+  void Resize() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    SDL_DisplayMode desk;
+    int scale = 1;
+    if (SDL_GetDesktopDisplayMode(0, &desk) == 0)
+      while (frame_.width * (scale + 1) <= desk.w * 9 / 10 && frame_.height * (scale + 1) <= desk.h * 9 / 10) scale++;
+    SDL_SetWindowSize(window_, frame_.width * scale, frame_.height * scale);
+    SDL_RenderSetLogicalSize(renderer_, frame_.width, frame_.height);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
+                                 frame_.height);
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  PcFrame frame_, shown_;
+  std::vector<uint8_t> snapshot_;  // what the last frame was drawn from
+  std::chrono::steady_clock::time_point last_{}, lastPoll_{}, lastPaste_{};
+  bool pointerIn_ = false;  // the last pointer position is known
+  int pointerX_ = 0, pointerY_ = 0;
+  uint8_t buttons_ = 0;  // left and right, as the mouse driver gets them
+  SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // Insert or C of a clipboard key, until released
+};
+
+}  // namespace
+
+PcFrontEnd* PcWindowOpen() {
+  auto* w = new Window;
+  if (w->Open()) return w;
+  std::fprintf(stderr, "QEL : no window (%s); running headless\n", SDL_GetError());
+  w->Close();
+  delete w;
+  return PcHeadlessOpen();
+}

@@ -1,0 +1,157 @@
+// The keyboard driver: while the console is open its own handler owns the keyboard interrupt,
+// so releases, lone modifiers and keys the BIOS would not report all arrive as events in a
+// 16-entry ring with repeat counts. Also the keyboard's repeat rate and its three lights.
+#include <cstring>
+
+#include "platform/pc.h"
+#include "runtime/con.h"
+#include "runtime/kbd.h"
+#include "runtime/libmain.h"
+#include "runtime/timer.h"
+
+namespace {
+
+constexpr uint16_t kData = 0x60, kCtrl = 0x61, kStatus = 0x64, kPic = 0x20;
+constexpr uint8_t kOutFull = 1, kInFull = 2;
+constexpr uint16_t kEvent = 0x8000, kRelease = 0x4000;
+
+struct Entry {
+  uint8_t scan, count;
+  uint16_t bits;
+};
+static_assert(sizeof(Entry) == 4);
+
+Entry queue[16];
+uint8_t head = 0, tail = 0;
+PcIsr savedVector = nullptr;
+bool hooked = false;
+
+bool Free(const Entry& e) { return e.scan == 0 && e.count == 0 && e.bits == 0; }
+
+void ClearQueue() {
+  std::memset(queue, 0, sizeof queue);
+  head = tail = 0;
+}
+
+// The constant work of one scan code: a repeat of the newest event raises its count, anything
+// else takes the free slot at the head, or is lost when the ring is full. Prefixes and the
+// keyboard's answers (E0h and up) are no key; nor is the overrun code 0, which would sit at
+// the tail looking like an empty queue and block every event behind it.
+void Take(uint8_t c) {
+  if (c >= 0xE0) return;
+  uint16_t bits = kEvent;
+  if (c & 0x80) {
+    bits |= kRelease;
+    c &= 0x7F;
+  }
+  if (c == 0) return;
+  Entry& p = queue[(head + 15) & 15];
+  if (p.scan == c && p.bits == bits && p.count != 0 && p.count < 255) {
+    ++p.count;
+    return;
+  }
+  Entry& h = queue[head];
+  if (!Free(h)) return;
+  h = {c, 1, bits};
+  head = (head + 1) & 15;
+}
+
+// A wait of up to 10 ms for the controller to reach a state: the simulated keyboard answers at
+// once, so polling keeps the waits from costing their full length on every light change.
+template <class Ready>
+void Wait10(Ready ready) {
+  for (int i = 0; i < 10 && !ready(); ++i) TimeDelay(1);
+}
+
+bool Status(uint8_t bit) { return PcIn8(kStatus) & bit; }
+
+void WriteByte(uint8_t b) {
+  Wait10([] { return !Status(kInFull); });
+  PcOut8(kData, b);
+  Wait10([] { return !Status(kInFull) && Status(kOutFull); });
+}
+
+// A command with its data byte. Bytes still waiting in the output buffer are handed to the
+// queue rather than thrown away (they may be keys that arrived while interrupts were held).
+void Send(uint8_t command, uint8_t data) {
+  for (int i = 0; i < 10 && Status(kOutFull); ++i) Take(PcIn8(kData));
+  Wait10([] { return !Status(kInFull); });
+  WriteByte(command);
+  if (Status(kOutFull)) PcIn8(kData);  // the answer to the command
+  WriteByte(data);
+  Wait10([] { return Status(kOutFull); });
+  PcIn8(kData);  // the answer is not examined
+}
+
+}  // namespace
+
+void KbdIsr() {
+  Take(PcIn8(kData));
+  const uint8_t v = PcIn8(kCtrl);
+  PcOut8(kCtrl, v | 0x80);
+  PcOut8(kCtrl, v & 0x7F);
+  PcOut8(kPic, 0x20);
+}
+
+void KbdHook() {
+  if (ConStreams() || hooked) return;
+  savedVector = PcGetVector(9);
+  PcSetVector(9, &KbdIsr);
+  hooked = true;
+  PcCli();
+  Send(0xF3, 0);
+  Send(0xED, 0);
+  ClearQueue();
+  PcSti();
+}
+
+void KbdUnhook() {
+  if (ConStreams() || !hooked) return;
+  PcCli();
+  PcSetVector(9, savedVector);
+  hooked = false;
+  Send(0xF3, 0);
+  Send(0xED, 0);
+  PcSti();
+  ClearQueue();
+}
+
+bool KbdQueueEmpty() { return queue[tail].scan == 0; }
+
+int32_t KbdRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
+  if (ConStreams()) {
+    if (scan) *scan = 0;
+    if (flags) *flags = 0;
+    return 0;
+  }
+  PcKeyLook();
+  KeyState &= 0x3FFF;
+  // The handler may raise the count of this very entry: taking one event is one step with the
+  // keyboard interrupt held off.
+  PcCli();
+  Entry& e = queue[tail];
+  const uint8_t c = e.scan;
+  if (c) {
+    KeyState = static_cast<uint16_t>((KeyState & 0x3FFF) | e.bits | kEvent);
+    if (remove && --e.count == 0) {
+      e = {};
+      tail = (tail + 1) & 15;
+    }
+  }
+  PcSti();
+  if (scan) *scan = c;
+  if (flags) *flags = KeyState;
+  return c ? 1 : 0;
+}
+
+void KbdLeds(uint16_t flags) {
+  if (ConStreams() || !hooked) return;
+  PcCli();
+  Send(0xED, static_cast<uint8_t>(flags & 7));
+  PcSti();
+}
+
+void KbdInfo() {
+  if (ConStreams()) ConPutStr("!Kbd: Batch\n");
+  else ConPutStr("!Kbd: 84 keys (set XT)\n");
+}

@@ -1,0 +1,68 @@
+// Helpers of the tests that drive a front end from outside, through host tools (tmux, Xvfb,
+// xwd): whether a tool is there, a shell command's output, a file's bytes, a wait for a
+// condition, and the pixels of one colour in an XWD screenshot.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+inline bool Have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+inline std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Waits until the predicate holds, for at most ten seconds.
+template <class F>
+bool Until(F ok) {
+  for (int i = 0; i < 200; i++) {
+    if (ok()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Counts the pixels of one colour in an XWD screenshot of 24-bit depth (3 or 4 bytes a pixel).
+inline long CountXwd(const std::string& xwd, uint32_t rgb) {
+  auto field = [&](int i) {
+    const auto* p = reinterpret_cast<const uint8_t*>(xwd.data()) + 4 * i;
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+  };
+  if (xwd.size() < 100) return -1;
+  const uint32_t header = field(0), width = field(4), height = field(5), order = field(7), bpp = field(11),
+                 line = field(12), ncolors = field(19);
+  const size_t start = header + size_t(ncolors) * 12;
+  const uint32_t bytes = bpp / 8;
+  if ((bytes != 3 && bytes != 4) || xwd.size() < start + size_t(line) * height) return -1;
+  long n = 0;
+  for (uint32_t y = 0; y < height; y++)
+    for (uint32_t x = 0; x < width; x++) {
+      const auto* p = reinterpret_cast<const uint8_t*>(xwd.data()) + start + size_t(y) * line + bytes * x;
+      const uint32_t v = order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+                                    : uint32_t(p[bytes - 1]) | uint32_t(p[bytes - 2]) << 8 | uint32_t(p[bytes - 3]) << 16;
+      n += v == rgb;
+    }
+  return n;
+}

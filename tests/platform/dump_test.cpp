@@ -1,0 +1,216 @@
+// Screen dumps and the headless front end: the text layer as UTF-8, PNG frames of text and
+// graphics modes, key-script items delivered at waits and looks, and the end of the script.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pc_fixture.h"
+#include "platform/pc_render.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void PutText(int col, int row, const char* s, uint8_t attr = 7) {
+  uint8_t* t = PcPhys(0xB8000);
+  for (int i = 0; s[i]; i++) t[2 * (row * 80 + col + i)] = uint8_t(s[i]), t[2 * (row * 80 + col + i) + 1] = attr;
+}
+
+class DumpTest : public PcTest {
+ protected:
+  void SetUp() override {
+    PcTest::SetUp();
+    dir_ = fs::temp_directory_path() / ("qel_pc_" + std::to_string(getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+  }
+  void TearDown() override {
+    fs::remove_all(dir_);
+    PcTest::TearDown();
+  }
+  fs::path dir_;
+};
+
+std::vector<uint8_t> seen;
+void Isr() {
+  seen.push_back(PcIn8(0x60));
+  PcOut8(0x20, 0x20);
+}
+
+}  // namespace
+
+TEST_F(DumpTest, TextLayerIsUtf8FromCodePage437WithoutTrailingBlanks) {
+  PutText(0, 0, "Hi  ");
+  uint8_t* t = PcPhys(0xB8000);
+  t[2 * 80] = 1, t[2 * 81] = 0, t[2 * 82] = 130, t[2 * 83] = 127, t[2 * 84] = 0xDB, t[2 * 85] = 0;
+  t[2 * (24 * 80 + 79)] = 0xB3;
+  const std::string s = PcTextLayer();
+  std::string want = "Hi\n\u263A \u00E9\u2302\u2588\n";
+  for (int i = 2; i < 24; i++) want += "\n";
+  want += std::string(79, ' ') + "\u2502\n";
+  EXPECT_EQ(s, want);
+}
+
+TEST_F(DumpTest, GraphicsModesDumpTheDisplaysTextBuffer) {
+  Int10(0x0012);
+  EXPECT_EQ(PcTextLayer(), "") << "no buffer: no text";
+  uint8_t cells[2 * 3 * 2] = {'a', 7, ' ', 7, 'b', 7, 0, 0, 'c', 0x1F, 0, 0};
+  PcSetTextLayer(cells, 3, 2);
+  EXPECT_EQ(PcTextLayer(), "a b\n c\n");
+  PcSetTextLayer(nullptr, 0, 0);
+}
+
+TEST_F(DumpTest, TextModePngHasEightBySixteenCellsInTheirColours) {
+  PutText(0, 0, "\xDB", 0x1E);  // full block, yellow on blue
+  PutText(1, 0, " ", 0x1E);
+  PcFrame f;
+  PcRenderFrame(f);
+  const fs::path png = fs::temp_directory_path() / ("qel_pc_text_" + std::to_string(getpid()) + ".png");
+  ASSERT_TRUE(PcWritePng(png.c_str(), f));
+  PcFrame back;
+  ASSERT_TRUE(PcReadPng(png.c_str(), back));
+  fs::remove(png);
+  ASSERT_EQ(back.width, 640);
+  ASSERT_EQ(back.height, 400);
+  EXPECT_EQ(back.px, f.px);
+  EXPECT_EQ(back.px[0], 0xFCFC54u);
+  EXPECT_EQ(back.px[15 * 640 + 7], 0xFCFC54u);
+  EXPECT_EQ(back.px[8], 0x0000A8u);
+  EXPECT_EQ(back.px[16 * 640], 0x000000u);
+}
+
+// Direct-colour fields of 5 and 6 bits widen with their low bits zero.
+TEST_F(DumpTest, DirectColourFramesWidenTheFields) {
+  struct Row {
+    uint16_t mode;
+    uint32_t pixel;
+    int bytes;
+    uint32_t rgb;
+  };
+  const Row rows[] = {{0x111, 0xFFFF, 2, 0xF8FCF8}, {0x110, 0x7C00, 2, 0xF80000},
+                      {0x112, 0x123456, 3, 0x123456}, {0x111, 0x07E0, 2, 0x00FC00}};
+  for (const Row& r : rows) {
+    PcRegs set;
+    set.eax = 0x4F02, set.ebx = r.mode;
+    PcInt(0x10, set);
+    uint8_t* w = PcPhys(0xA0000);
+    ASSERT_NE(w, nullptr);
+    for (int k = 0; k < r.bytes; k++) w[r.bytes + k] = uint8_t(r.pixel >> (8 * k));
+    PcFrame f;
+    PcRenderFrame(f);
+    EXPECT_EQ(f.px[1], r.rgb) << std::hex << r.mode;
+    EXPECT_EQ(f.px[0], 0u);
+  }
+}
+
+TEST_F(DumpTest, PlanarAndPackedFramesGoThroughTheDac) {
+  Int10(0x0012);
+  Int10(0x0C0C, 0, 3, 2);
+  PcFrame f;
+  PcRenderFrame(f);
+  ASSERT_EQ(f.width, 640);
+  ASSERT_EQ(f.height, 480);
+  EXPECT_EQ(f.px[2 * 640 + 3], 0xFC5454u);  // colour 12 is attribute 3Ch: light red
+  PcRegs set;
+  set.eax = 0x4F02, set.ebx = 0x101;
+  PcInt(0x10, set);
+  Int10(0x1010, 200, 0x0102, 0x3F00);
+  PcPhys(0xA0000)[7] = 200;
+  PcRenderFrame(f);
+  EXPECT_EQ(f.px[7], 0xFC0408u);
+}
+
+TEST_F(DumpTest, HeadlessDeliversItemsAtWaitsAndLooksAndDumpsEachWait) {
+  const fs::path keys = dir_.string() + ".keys";
+  std::ofstream(keys) << "a<!Esc>B";
+  setenv("QEL_SCREEN", "headless", 1);
+  setenv("QEL_KEYS", keys.c_str(), 1);
+  setenv("QEL_SHOTS", dir_.c_str(), 1);
+  PcOpen();
+  PcSetVector(9, Isr);
+  seen.clear();
+  PcKeyLook();
+  EXPECT_TRUE(seen.empty()) << "a plain item waits for a wait";
+  PutText(0, 0, "first");
+  PcKeyWait();
+  EXPECT_EQ(seen, (std::vector<uint8_t>{0x1E, 0x9E}));
+  PcKeyLook();
+  EXPECT_EQ(seen.size(), 4u) << "the <!Esc> item comes at the next look";
+  PutText(0, 0, "second");
+  PcKeyWait();
+  EXPECT_EQ(seen.size(), 8u);
+  PcFinalShot();
+  PcClose();
+  fs::remove(keys);
+  unsetenv("QEL_KEYS");
+  unsetenv("QEL_SHOTS");
+  EXPECT_EQ(Slurp(dir_ / "0001.txt").substr(0, 6), "first\n");
+  EXPECT_EQ(Slurp(dir_ / "0002.txt").substr(0, 7), "second\n");
+  EXPECT_TRUE(fs::exists(dir_ / "0003.png"));
+  EXPECT_FALSE(fs::exists(dir_ / "0004.png"));
+  PcFrame f;
+  ASSERT_TRUE(PcReadPng((dir_ / "0002.png").c_str(), f));
+  EXPECT_EQ(f.width, 640);
+}
+
+TEST_F(DumpTest, UsedUpScriptEndsTheProgramWithStatus255) {
+  setenv("QEL_SCREEN", "headless", 1);
+  unsetenv("QEL_KEYS");
+  EXPECT_EXIT(
+      {
+        PcOpen();
+        PcKeyWait();
+      },
+      ::testing::ExitedWithCode(255), "");
+  const fs::path keys = dir_.string() + ".keys";
+  std::ofstream(keys) << "<Bad>";
+  setenv("QEL_KEYS", keys.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        PcOpen();
+        PcKeyWait();
+      },
+      ::testing::ExitedWithCode(255), "");
+  fs::remove(keys);
+  unsetenv("QEL_KEYS");
+}
+
+// The front ends skip drawing when this says nothing changed: every kind of change must show.
+TEST_F(DumpTest, ScreenChangeSeesMemoryRegistersAndModes) {
+  std::vector<uint8_t> snap;
+  EXPECT_TRUE(PcScreenChanged(snap));
+  EXPECT_FALSE(PcScreenChanged(snap));
+  PcPhys(0xB8000)[2 * 80 * 24 + 1] = 0x4F;  // last row's attribute
+  EXPECT_TRUE(PcScreenChanged(snap));
+  EXPECT_FALSE(PcScreenChanged(snap));
+  Int10(0x0200, 0, 0, 0x0101);  // the cursor
+  EXPECT_TRUE(PcScreenChanged(snap));
+  PcOut8(0x3C8, 3);
+  PcOut8(0x3C9, 1);
+  EXPECT_TRUE(PcScreenChanged(snap));
+  PcRegs set;
+  set.eax = 0x4F02, set.ebx = 0x117;
+  PcInt(0x10, set);
+  EXPECT_TRUE(PcScreenChanged(snap));
+  EXPECT_FALSE(PcScreenChanged(snap));
+  PcRegs bank;
+  bank.eax = 0x4F05, bank.edx = 23;  // the last bank of 1024 x 768 x 2 bytes
+  PcInt(0x10, bank);
+  PcWrite8(0xA0000 + 0xFFFF, 1);
+  EXPECT_TRUE(PcScreenChanged(snap)) << "a change in the last bank of the screen";
+  Int10(0x0012);
+  PcScreenChanged(snap);
+  Int10(0x0C01, 0, 639, 479);
+  EXPECT_TRUE(PcScreenChanged(snap));
+}

@@ -1,0 +1,83 @@
+// A small program on the simulated PC for the front-end tests: draws a text screen (or, with
+// the argument "graphics", the planar mode with a red quarter), then records every scan code
+// that reaches vector 9 into the file named first, one hex byte a line, until Esc is pressed;
+// after each wait for a key, a mouse that moved or changed its buttons adds a line
+// "M dx dy buttons" (motion counters and button status from the mouse driver). With "slow" it
+// is the text screen and the program takes 5 ms for each key.
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+#include "platform/pc.h"
+#include "runtime/mem.h"
+
+namespace {
+
+FILE* out = nullptr;
+bool done = false;
+
+void Isr() {
+  const uint8_t c = PcIn8(0x60);
+  std::fprintf(out, "%02X\n", c);
+  std::fflush(out);
+  if (c == 0x81) done = true;
+  PcOut8(0x20, 0x20);
+}
+
+PcRegs Int10(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0) {
+  PcRegs r;
+  r.eax = eax, r.ebx = ebx, r.ecx = ecx, r.edx = edx;
+  PcInt(0x10, r);
+  return r;
+}
+
+void LogMouse() {
+  static uint16_t lastButtons = 0;
+  PcRegs r;
+  r.eax = 3;
+  PcInt(0x33, r);
+  const uint16_t buttons = r.bx();
+  r.eax = 0x0B;
+  PcInt(0x33, r);
+  const int dx = int16_t(r.cx()), dy = int16_t(r.dx());
+  if (dx || dy || buttons != lastButtons) std::fprintf(out, "M %d %d %u\n", dx, dy, buttons), std::fflush(out);
+  lastButtons = buttons;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 2;
+  MemInit();
+  out = std::fopen(argv[1], "w");
+  if (!out) return 2;
+  PcOpen();
+  PcSetVector(9, Isr);
+  if (std::strcmp(argv[2], "graphics") == 0) {
+    Int10(0x0012);
+    for (uint16_t y = 0; y < 240; y++)
+      for (uint16_t x = 0; x < 320; x++) Int10(0x0C0C, 0, x, y);
+  } else {
+    uint8_t* t = PcPhys(0xB8000);
+    const char* s = "Hello, probe \x82\x01";
+    for (int i = 0; s[i]; i++) t[2 * i] = uint8_t(s[i]), t[2 * i + 1] = 0x1E;
+    Int10(0x0200, 0, 0, 0x0103);
+  }
+  PcPresent();
+  if (argc > 3) {  // drawn: the test may look now, and knows whom to signal
+    FILE* ready = std::fopen(argv[3], "w");
+    if (ready) std::fprintf(ready, "%d\n", int(getpid())), std::fclose(ready);
+  }
+  const bool slow = std::strcmp(argv[2], "slow") == 0;
+  PcRegs reset;
+  PcInt(0x33, reset);
+  while (!done) {
+    PcKeyWait();
+    LogMouse();
+    if (slow) usleep(5000);
+  }
+  PcClose();
+  std::fclose(out);
+  return 0;
+}
