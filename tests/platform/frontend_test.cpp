@@ -29,12 +29,13 @@ class TerminalTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   std::string Tmux(const std::string& args) { return Shell("tmux -L " + sock_ + " " + args); }
-  // The probe in a 100 x 30 pane; after it ends the shell records its status and the
-  // terminal's settings, then runs the commands given.
+  // The probe in a 100 x 30 pane; after it ends the shell records the terminal's settings and
+  // then its status (so that the settings are there once the status is), then runs the
+  // commands given.
   void Start(const char* what, const std::string& after = "") {
     std::ofstream(dir_ / "run.sh") << "trap '' HUP\nQEL_SCREEN=terminal " << QEL_PC_PROBE << " " << (dir_ / "codes")
-                                   << " " << what << " " << (dir_ / "ready") << "\necho $? > " << (dir_ / "rc")
-                                   << "\nstty -a > " << (dir_ / "stty") << "\n" << after << "\nsleep 30\n";
+                                   << " " << what << " " << (dir_ / "ready") << "\nst=$?\nstty -a > " << (dir_ / "stty")
+                                   << "\necho $st > " << (dir_ / "rc") << "\n" << after << "\nsleep 30\n";
     Tmux("new-session -d -x 100 -y 30 'sh " + (dir_ / "run.sh").string() + "'");
     ASSERT_TRUE(Until([&] { return !Slurp(dir_ / "ready").empty(); })) << "the probe did not start";
   }
