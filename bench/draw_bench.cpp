@@ -1,5 +1,6 @@
-// Times the drawing library through a fast host pixel store that stands in for a 1024 x 768
-// screen: the area fill of a maze (with the queue blocks it needed at most), lines, the
+// Times the drawing library: the area fill of a maze through the screen record on the simulated
+// PC's headless screen at 1024 x 768 in 8, 16 and 24 bits; and through a fast host pixel store
+// of the same size: the area fill of a maze (with the queue blocks it needed at most), lines, the
 // polygon fill of a 1000-point star, and one call of a VP pixel routine beyond the VP
 // instructions it runs. Prints medians of 9 rounds. Built with the project, run by hand:
 //   build/bench/draw_bench
@@ -11,7 +12,9 @@
 #include <cstring>
 #include <vector>
 
+#include "display/disp.h"
 #include "display/xdraw.h"
+#include "platform/pc.h"
 #include "eval/eval.h"
 #include "runtime/mem.h"
 #include "vp/sys/systable.h"
@@ -78,11 +81,74 @@ void Maze(Frame& f) {
 
 volatile uint32_t sink;
 
+// The maze on the screen itself: random walls and rings that close pockets, so that the fill
+// has to find its way around them and leaves the pockets alone.
+void ScreenMaze(uint32_t w, uint32_t h) {
+  DispFillRect(0, 0, static_cast<uint16_t>(w), static_cast<uint16_t>(h), 0);
+  uint32_t r = 12345;
+  auto next = [&] { return r = r * 1103515245u + 12345u, r >> 8; };
+  for (int i = 0; i < 1500; ++i) {
+    const uint16_t x = next() % w, y = next() % h, len = 8 + next() % 60;
+    if (next() & 1)
+      DispFillRect(x, y, len, 2, 0xFFFFFF);
+    else
+      DispFillRect(x, y, 2, len, 0xFFFFFF);
+  }
+  for (int i = 0; i < 60; ++i)
+    DispXEllipse(static_cast<uint16_t>(next() % w), static_cast<uint16_t>(next() % h), 6 + next() % 20,
+                 6 + next() % 20, 0xFFFFFF, nullptr);
+}
+
+// The area fill through the screen record in a 1024 x 768 mode of colour index c.
+void ScreenFill(uint8_t c, const char* name) {
+  if (DispModSet(0, 0, 2, c)) {
+    std::printf("screen fill %s: mode not set\n", name);
+    return;
+  }
+  const uint32_t w = 1024, h = 768;
+  DispPutPixel(0, 0, 0xFFFFFF);
+  const uint32_t wall = DispGetPixel(0, 0);
+  uint64_t filled = 0;
+  std::vector<double> t;
+  for (int round = 0; round < kRounds; ++round) {
+    ScreenMaze(w, h);
+    uint16_t sx = 512, sy = 384;
+    while (DispGetPixel(sx, sy) != 0) ++sx;  // start in the open
+    uint64_t walls = 0;
+    for (uint16_t y = 0; y < h; y += 1)
+      for (uint16_t x = 0; x < w; x += 1) walls += DispGetPixel(x, y) == wall;
+    const auto a = std::chrono::steady_clock::now();
+    DispXFill(0, wall, wall, sx, sy, static_cast<uint16_t>(w), static_cast<uint16_t>(h), nullptr);
+    const auto b = std::chrono::steady_clock::now();
+    t.push_back(std::chrono::duration<double>(b - a).count());
+    filled = 0;
+    for (uint16_t y = 0; y < h; y += 1)
+      for (uint16_t x = 0; x < w; x += 1) filled += DispGetPixel(x, y) == wall;
+    filled -= walls;
+  }
+  std::sort(t.begin(), t.end());
+  const double s = t[kRounds / 2];
+  std::printf("screen fill %-8s %8.2f Mpixel/s  (%llu of %u pixels filled, %.2f ms a fill)\n", name,
+              static_cast<double>(filled) / s / 1e6, static_cast<unsigned long long>(filled), w * h,
+              s * 1e3);
+}
+
 }  // namespace
 
 int main() {
   MemInit();
   Frame f;
+
+  // ---- the area fill through the screen record, on the simulated PC's headless screen
+  setenv("QEL_SCREEN", "headless", 1);
+  unsetenv("QEL_KEYS");
+  unsetenv("QEL_SHOTS");
+  PcOpen();
+  DispOpen();
+  ScreenFill(1, "8-bit");
+  ScreenFill(3, "16-bit");
+  ScreenFill(4, "24-bit");
+  DispModSet(0, 1, 0, 0);
 
   // ---- fill of a maze, mode 0 against the wall colour 1 with fill colour 1. It starts at the
   // far corner: a fill from inside the screen stops at its edges, and until the display modes

@@ -1,7 +1,9 @@
 // The area fill: a breadth-first walk from a point, with its first-in first-out queue of points
 // in 4096-byte blocks of the memory layer that the fill recycles as its front advances.
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <vector>
 
 #include "display/disp.h"
 #include "display/xdraw.h"
@@ -149,9 +151,88 @@ void Fill(const Px& px, uint8_t mode, uint32_t f, uint32_t c, uint16_t x, uint16
   }
 }
 
+// The screen keeps what is written and nothing else writes it during a fill, so there only the
+// area that the walk above would fill matters, not the order of its reads and writes: when the
+// colour that the screen gives back for the fill colour stops the walk, every pixel that the
+// walk would reach is written exactly once, and those pixels are the 4-connected area of
+// matching pixels around the start inside the screen and the limits. Filled span by span, that
+// area costs a few reads a pixel and no queue. False (nothing written) when the fill is not of
+// that kind; the walk then does it.
+bool ScreenSpans(const xdraw::ScreenPx& px, uint8_t mode, uint32_t f, uint32_t c, uint16_t x,
+                 uint16_t y, uint16_t xLimit, uint16_t yLimit) {
+  uint32_t w = 0, h = 0;
+  DispResGet(&w, &h);
+  const uint32_t right = xLimit < w ? xLimit : w, bottom = yLimit < h ? yLimit : h;
+  if (x >= right || y >= bottom) return false;
+  const auto match = [&](uint32_t got) {
+    return (got == c ? mode : static_cast<uint8_t>(~mode)) != 0;
+  };
+  if (!match(px.Get(x, y))) return true;  // the walk writes nothing either
+  px.Put(x, y, f);
+  if (match(px.Get(x, y))) return false;  // a fill that never ends: the walk reports it
+  // Which pixels match, a byte each, read a whole row at a time when the fill first reaches
+  // it; the buffers are kept from fill to fill, so a fill allocates nothing once they have
+  // grown to the screen.
+  static std::vector<uint8_t> matches, loaded;
+  static std::vector<uint32_t> colours;
+  matches.resize(size_t{right} * bottom);
+  loaded.assign(bottom, 0);
+  colours.resize(right);
+  const auto row = [&](uint32_t r) {
+    uint8_t* m = matches.data() + size_t{r} * right;
+    if (!loaded[r]) {
+      DispGetRect(0, static_cast<uint16_t>(r), static_cast<uint16_t>(right), 1, colours.data());
+      for (uint32_t i = 0; i < right; ++i) m[i] = match(colours[i]);
+      loaded[r] = 1;
+    }
+    return m;
+  };
+  struct Seed {
+    uint16_t x, y;
+  };
+  static std::vector<Seed> seeds;
+  seeds.clear();
+  const auto spans = [&](uint32_t lx, uint32_t rx, uint32_t r) {
+    const uint8_t* m = row(r);
+    for (uint32_t i = lx; i <= rx; ++i)
+      if (m[i] && (i == lx || !m[i - 1])) seeds.push_back({static_cast<uint16_t>(i), static_cast<uint16_t>(r)});
+  };
+  // A span grows from its seed to both sides, is filled and no longer matches; the rows above
+  // and below it give the next seeds.
+  const auto span = [&](uint32_t sx, uint32_t sy) {
+    uint8_t* m = row(sy);
+    uint32_t lx = sx, rx = sx;
+    while (lx > 0 && m[lx - 1]) --lx;
+    while (rx + 1 < right && m[rx + 1]) ++rx;
+    DispFillRect(static_cast<uint16_t>(lx), static_cast<uint16_t>(sy), static_cast<uint16_t>(rx - lx + 1), 1, f);
+    std::memset(m + lx, 0, rx - lx + 1);
+    if (sy > 0) spans(lx, rx, sy - 1);
+    if (sy + 1 < bottom) spans(lx, rx, sy + 1);
+  };
+  span(x, y);
+  while (!seeds.empty()) {
+    const Seed s = seeds.back();
+    seeds.pop_back();
+    if (row(s.y)[s.x]) span(s.x, s.y);  // else filled from another seed meanwhile
+  }
+  return true;
+}
+
+template <class Px>
+bool Spans(const Px&, uint8_t, uint32_t, uint32_t, uint16_t, uint16_t, uint16_t, uint16_t) {
+  return false;
+}
+template <>
+bool Spans(const xdraw::ScreenPx& px, uint8_t mode, uint32_t f, uint32_t c, uint16_t x, uint16_t y,
+           uint16_t xLimit, uint16_t yLimit) {
+  return ScreenSpans(px, mode, f, c, x, y, xLimit, yLimit);
+}
+
 }  // namespace
 
 void DispXFill(uint8_t mode, uint32_t fill, uint32_t test, uint16_t x, uint16_t y,
                uint16_t xLimit, uint16_t yLimit, DispXRecord* rec) {
-  xdraw::WithPx(rec, [&](const auto& px) { Fill(px, mode, fill, test, x, y, xLimit, yLimit); });
+  xdraw::WithPx(rec, [&](const auto& px) {
+    if (!Spans(px, mode, fill, test, x, y, xLimit, yLimit)) Fill(px, mode, fill, test, x, y, xLimit, yLimit);
+  });
 }
