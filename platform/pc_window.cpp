@@ -111,6 +111,7 @@ class Window final : public PcFrontEnd {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) PcHangUp("PcHangUp : Window closed");
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;  // no jump on the way back
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) heldMods_ = 0;  // their releases go elsewhere
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           Draw(true);
         return false;
@@ -137,6 +138,7 @@ class Window final : public PcFrontEnd {
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        Held(e.key);
         if (Clipboard(e.key)) return false;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) PcPasteStop();
         for (const KeyMap& k : kKeys)
@@ -178,10 +180,21 @@ class Window final : public PcFrontEnd {
     }
   }
 
+  // The modifier keys held as the program has been told: their releases, not the host's own
+  // modifier state, which can run ahead of the events still queued.
+  void Held(const SDL_KeyboardEvent& k) {
+    static constexpr SDL_Scancode kMods[] = {SDL_SCANCODE_LSHIFT, SDL_SCANCODE_RSHIFT, SDL_SCANCODE_LCTRL,
+                                             SDL_SCANCODE_RCTRL,  SDL_SCANCODE_LALT,   SDL_SCANCODE_RALT,
+                                             SDL_SCANCODE_LGUI,   SDL_SCANCODE_RGUI};
+    for (unsigned i = 0; i < sizeof kMods / sizeof kMods[0]; ++i)
+      if (k.keysym.scancode == kMods[i])
+        heldMods_ = k.type == SDL_KEYDOWN ? heldMods_ | 1u << i : heldMods_ & ~(1u << i);
+  }
+
   // The next pasted character, once no modifier key is held (a held Shift or Ctrl would change
   // what the character gives): at each wait, and at a look once a millisecond has passed.
   bool PasteKey(bool wait) {
-    if (!PcPasteActive() || SDL_GetModState() & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+    if (!PcPasteActive() || heldMods_) return false;
     const auto now = std::chrono::steady_clock::now();
     if (!wait && now - lastPaste_ < std::chrono::milliseconds(1)) return false;
     std::vector<uint8_t> codes;
@@ -238,6 +251,7 @@ class Window final : public PcFrontEnd {
   PcFrame frame_, shown_;
   std::vector<uint8_t> snapshot_;  // what the last frame was drawn from
   std::chrono::steady_clock::time_point last_{}, lastPoll_{}, lastPaste_{};
+  uint32_t heldMods_ = 0;
   bool pointerIn_ = false;  // the last pointer position is known
   int pointerX_ = 0, pointerY_ = 0;
   uint8_t buttons_ = 0;  // left and right, as the mouse driver gets them
