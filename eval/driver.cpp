@@ -8,6 +8,7 @@
 #include "eval/eval.h"
 #include "eval/state.h"
 #include "eval/store.h"
+#include "eval/valindex.h"
 #include "runtime/con.h"
 #include "runtime/file.h"
 #include "runtime/kbd.h"
@@ -112,6 +113,7 @@ void EvalInit(uint32_t memSize) {
   ResetLevel(e);
   e.InputHandle = -1;
   ValMark(1);
+  ValIdxReset();
   CmdScanForget();
 }
 
@@ -121,6 +123,7 @@ void EvalDone() {
   aheads.clear();
   MemFree(EvBuf());
   e.Buffer = e.BufferAddr = 0;
+  ValIdxReset();
 }
 
 int32_t DoEval(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint32_t memSize) {
