@@ -45,6 +45,7 @@ struct Index {
 };
 
 Index ix;
+bool enabled = true;
 
 uint32_t Key(const uint8_t* p, uint32_t n) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
@@ -105,7 +106,7 @@ uint32_t Probe(uint32_t key, const uint8_t* name, uint8_t n) {
 // Puts every chain head into a fresh table of the given size; heads have distinct names, so no
 // name is compared.
 void Rehash(size_t size, const std::vector<uint32_t>& heads) {
-  ix.table.assign(size, kNone);
+  std::vector<uint32_t>(size, kNone).swap(ix.table);  // assign would keep a larger capacity
   const uint32_t mask = static_cast<uint32_t>(size - 1);
   for (const uint32_t s : heads) {
     uint32_t i = ix.slots[s].key & mask;
@@ -248,7 +249,7 @@ void Rebuild() {
     ix.damagedGen = MemRawGen;
     return;
   }
-  ix.table.assign(TableFor(chain.size()), kNone);
+  std::vector<uint32_t>(TableFor(chain.size()), kNone).swap(ix.table);
   ix.slots.reserve(chain.size());
   for (size_t k = chain.size(); k-- > 0;)
     if (!(VpMem[chain[k]] & kValDeleted)) Insert(chain[k]);
@@ -265,7 +266,7 @@ void ValIdxReset() {
   Clear();
   ix.damaged = false;
   ix.estimate = 0;
-  Rebuild();
+  if (enabled) Rebuild();
 }
 
 bool ValIdxCheck() {
@@ -277,6 +278,7 @@ bool ValIdxCheck() {
 bool ValIdxUsable() {
   if (Current()) return true;
   if (ix.ready) Drop();
+  if (!enabled) return false;
   if (ix.damaged && ix.damagedGen == MemRawGen) return false;
   if (ix.walked < std::max(ix.estimate, kMinBudget)) return false;
   Rebuild();
@@ -385,6 +387,12 @@ void ValIdxPacked(const std::vector<std::pair<uint32_t, uint32_t>>& drops, bool 
     }
   }
   ix.bytes = Ev().StoreBytes;
+}
+
+void ValIdxEnable(bool on) {
+  enabled = on;
+  Drop();
+  if (on) Rebuild();
 }
 
 uint64_t ValIdxBytes() {

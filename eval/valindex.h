@@ -38,6 +38,9 @@ void ValIdxSettled();                       // StoreBytes changed by the routine
 // index assumed, and the index is dropped.
 void ValIdxPacked(const std::vector<std::pair<uint32_t, uint32_t>>& drops, bool sound);
 
+// For tests and harnesses: with the index off every lookup walks (on by default).
+void ValIdxEnable(bool on);
+
 // Host bytes the index holds, and the live records it knows (for the memory budget).
 uint64_t ValIdxBytes();
 uint32_t ValIdxLive();
