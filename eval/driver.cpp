@@ -300,9 +300,9 @@ int32_t EvalReturn() {
 }
 
 void vBufAlt(uint32_t pos, uint32_t oldLen, const void* src, uint32_t newLen) {
-  CmdScanForget();
   EvalState& e = Ev();
   if (pos > e.TextEnd) pos = e.TextEnd;
+  CmdScanEdit(pos);
   if (oldLen > e.TextEnd - pos) oldLen = e.TextEnd - pos;
   if (newLen > oldLen && static_cast<int64_t>(newLen - oldLen) > EvFree()) {
     uint8_t* sp = static_cast<uint8_t*>(const_cast<void*>(src));
