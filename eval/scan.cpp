@@ -1,7 +1,7 @@
 // The command scanner: finds the brace group in front of a "$", turns its inner groups into
 // parameters by their kind, and hands the command to the table or to the value expansion.
 #include <cstring>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 #include "eval/cmdtable.h"
@@ -25,37 +25,43 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 int64_t failAt = -1;
 
 // The brace pairs of the commands found so far: the "{" at open closes at the "}" at close. A
-// later match in front of a "$" that meets such a "}" (or a parameter split that meets such a
-// "{") jumps over the whole pair, so a command nested a thousand levels deep costs what its own
-// level holds and not all the levels inside it. Pairs are kept in order of close; an edit at p
-// drops the pairs from p on, and a raw write into memory drops them all.
+// later match that meets such a "}" in front of a "$" jumps over the whole pair, and so does the
+// parameter split after it, so a command nested a thousand levels deep costs what its own level
+// holds and not all the levels inside it. Pairs are kept in order of close; an edit at p drops
+// the pairs from p on, and a raw write into memory drops them all.
 struct BracePair {
   uint32_t open, close;
 };
 std::vector<BracePair> pairs;
-std::unordered_map<uint32_t, uint32_t> closeAt, openAt;
 uint64_t pairsGen = 0;
+// The pairs the last backward match jumped over, highest first: the parameter split meets the
+// same ones in the other direction.
+std::vector<BracePair> jumps;
 
 void DropPairsFrom(uint32_t p) {
-  while (!pairs.empty() && pairs.back().close >= p) {
-    closeAt.erase(pairs.back().close);
-    openAt.erase(pairs.back().open);
-    pairs.pop_back();
-  }
+  while (!pairs.empty() && pairs.back().close >= p) pairs.pop_back();
 }
 
 void KeepPair(uint32_t open, uint32_t close) {
   DropPairsFrom(close);
   pairs.push_back({open, close});
-  closeAt[close] = open;
-  openAt[open] = close;
 }
 
-// Where the group opened at i closes, if a command's match found it; otherwise -1.
-int64_t KnownClose(uint32_t i) {
-  if (pairs.empty()) return -1;
-  const auto it = openAt.find(i);
-  return it == openAt.end() ? -1 : it->second;
+// Where the pair that closes at c opens, or -1.
+int64_t KnownOpen(uint32_t c) {
+  const auto it = std::lower_bound(pairs.begin(), pairs.end(), c,
+                                   [](const BracePair& q, uint32_t v) { return q.close < v; });
+  return it != pairs.end() && it->close == c ? static_cast<int64_t>(it->open) : -1;
+}
+
+// Where the group opened at a closes, if the backward match jumped over it; otherwise -1. The
+// split asks for ascending positions.
+int64_t JumpFrom(uint32_t a) {
+  while (!jumps.empty() && jumps.back().open < a) jumps.pop_back();
+  if (jumps.empty() || jumps.back().open != a) return -1;
+  const uint32_t c = jumps.back().close;
+  jumps.pop_back();
+  return c;
 }
 
 // The brace match backwards from the "}" at pos - 1 over at most window bytes, as StrPairRev
@@ -69,9 +75,10 @@ int64_t MatchBack(const uint8_t* b, uint32_t pos, uint32_t window) {
     const uint8_t c = b[i];
     if (c == '}') {
       if (!pairs.empty() && b[i + 1] == '$') {
-        const auto it = closeAt.find(static_cast<uint32_t>(i));
-        if (it != closeAt.end()) {
-          i = it->second;  // the loop steps in front of the "{"
+        const int64_t open = KnownOpen(static_cast<uint32_t>(i));
+        if (open >= 0) {
+          jumps.push_back({static_cast<uint32_t>(open), static_cast<uint32_t>(i)});
+          i = open;  // the loop steps in front of the "{"
           continue;
         }
       }
@@ -176,9 +183,10 @@ bool Scan(bool remember) {
   }
   const uint32_t window = failAt >= 0 && failAt < pos - 1 ? static_cast<uint32_t>(pos - 1 - failAt) : pos;
   int64_t len;
-  const auto known = pairs.empty() ? closeAt.end() : closeAt.find(pos - 1);
-  const bool wasKnown = known != closeAt.end() && pos - known->second <= window;
-  if (wasKnown) len = pos - known->second;
+  jumps.clear();
+  const int64_t known = pairs.empty() ? -1 : KnownOpen(pos - 1);
+  const bool wasKnown = known >= 0 && pos - known <= window;
+  if (wasKnown) len = pos - known;
   else len = MatchBack(b, pos, window);
   if (len < 0 || len > INT32_MAX) {
     if (b[pos - 1] == '}') failAt = pos - 1;
@@ -210,14 +218,14 @@ bool Scan(bool remember) {
     // only guards that proof.
     const uint32_t gs = off;
     uint32_t depth = 1, i = gs + 1;
-    const int64_t whole = KnownClose(start + 1 + gs);
+    const int64_t whole = JumpFrom(start + 1 + gs);
     if (whole >= 0 && whole < start + 1 + clen) {
       i = static_cast<uint32_t>(whole - start);
       depth = 0;
     }
     for (; i < clen && depth; ++i) {
       if (content[i] == '{') {
-        const int64_t inner = KnownClose(start + 1 + i);
+        const int64_t inner = JumpFrom(start + 1 + i);
         if (inner >= 0 && inner < start + 1 + clen) i = static_cast<uint32_t>(inner - start - 1);
         else ++depth;
       } else if (content[i] == '}') {
@@ -257,8 +265,7 @@ bool CmdScan() { return Scan(false); }
 void CmdScanForget() {
   failAt = -1;
   pairs.clear();
-  closeAt.clear();
-  openAt.clear();
+  jumps.clear();
 }
 
 void CmdScanEdit(uint32_t pos) {

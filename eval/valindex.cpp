@@ -28,7 +28,11 @@ constexpr uint64_t kBytesFloor = 1 << 16;
 struct Slot {
   uint32_t addr;
   uint32_t older;
+};
+// A chain head with its name's key, so that probing past other names touches no slot.
+struct Entry {
   uint32_t key;
+  uint32_t slot;
 };
 
 struct Index {
@@ -39,7 +43,7 @@ struct Index {
   uint32_t buf = 0, size = 0, bytes = 0;
   std::vector<Slot> slots;
   uint32_t freeSlot = kNone, live = 0;
-  std::vector<uint32_t> table;
+  std::vector<Entry> table;
   uint32_t keys = 0;
   uint64_t walked = 0, estimate = 0;
 };
@@ -96,30 +100,29 @@ bool Current() {
 uint32_t Probe(uint32_t key, const uint8_t* name, uint8_t n) {
   const uint32_t mask = static_cast<uint32_t>(ix.table.size() - 1);
   for (uint32_t i = key & mask;; i = (i + 1) & mask) {
-    const uint32_t s = ix.table[i];
-    if (s == kNone) return i;
-    const Slot& slot = ix.slots[s];
-    if (slot.key == key && SameName(VpMem + slot.addr, name, n)) return i;
+    const Entry& t = ix.table[i];
+    if (t.slot == kNone) return i;
+    if (t.key == key && SameName(VpMem + ix.slots[t.slot].addr, name, n)) return i;
   }
 }
 
 // Puts every chain head into a fresh table of the given size; heads have distinct names, so no
 // name is compared.
-void Rehash(size_t size, const std::vector<uint32_t>& heads) {
-  std::vector<uint32_t>(size, kNone).swap(ix.table);  // assign would keep a larger capacity
+void Rehash(size_t size, const std::vector<Entry>& heads) {
+  std::vector<Entry>(size, Entry{0, kNone}).swap(ix.table);  // assign would keep a larger capacity
   const uint32_t mask = static_cast<uint32_t>(size - 1);
-  for (const uint32_t s : heads) {
-    uint32_t i = ix.slots[s].key & mask;
-    while (ix.table[i] != kNone) i = (i + 1) & mask;
-    ix.table[i] = s;
+  for (const Entry& h : heads) {
+    uint32_t i = h.key & mask;
+    while (ix.table[i].slot != kNone) i = (i + 1) & mask;
+    ix.table[i] = h;
   }
 }
 
-std::vector<uint32_t> Heads() {
-  std::vector<uint32_t> heads;
+std::vector<Entry> Heads() {
+  std::vector<Entry> heads;
   heads.reserve(ix.keys);
-  for (const uint32_t s : ix.table)
-    if (s != kNone) heads.push_back(s);
+  for (const Entry& t : ix.table)
+    if (t.slot != kNone) heads.push_back(t);
   return heads;
 }
 
@@ -129,19 +132,19 @@ size_t TableFor(uint64_t keys) {
   return size;
 }
 
-uint32_t NewSlot(uint32_t addr, uint32_t key) {
+uint32_t NewSlot(uint32_t addr) {
   if (ix.freeSlot != kNone) {
     const uint32_t s = ix.freeSlot;
     ix.freeSlot = ix.slots[s].older;
-    ix.slots[s] = {addr, kNone, key};
+    ix.slots[s] = {addr, kNone};
     return s;
   }
-  ix.slots.push_back({addr, kNone, key});
+  ix.slots.push_back({addr, kNone});
   return static_cast<uint32_t>(ix.slots.size() - 1);
 }
 
 void FreeSlot(uint32_t s) {
-  ix.slots[s] = {0, ix.freeSlot, 0};
+  ix.slots[s] = {0, ix.freeSlot};
   ix.freeSlot = s;
 }
 
@@ -160,14 +163,14 @@ void Insert(uint32_t addr) {
   if (pos && Ld32(name) != 0) ix.posWalk = true;
   const uint32_t key = Key(name, n);
   const uint32_t i = Probe(key, name, n);
-  const uint32_t s = NewSlot(addr, key);
+  const uint32_t s = NewSlot(addr);
   ++ix.live;
-  if (ix.table[i] != kNone) {
-    ix.slots[s].older = ix.table[i];
-    ix.table[i] = s;
+  if (ix.table[i].slot != kNone) {
+    ix.slots[s].older = ix.table[i].slot;
+    ix.table[i].slot = s;
     return;
   }
-  ix.table[i] = s;
+  ix.table[i] = {key, s};
   ++ix.keys;
   if (uint64_t{ix.keys} * 10 > ix.table.size() * 7) Rehash(ix.table.size() * 2, Heads());
 }
@@ -176,14 +179,14 @@ void Insert(uint32_t addr) {
 // lies between their home and where they sit.
 void EraseAt(uint32_t i) {
   const uint32_t mask = static_cast<uint32_t>(ix.table.size() - 1);
-  for (uint32_t j = (i + 1) & mask; ix.table[j] != kNone; j = (j + 1) & mask) {
-    const uint32_t home = ix.slots[ix.table[j]].key & mask;
+  for (uint32_t j = (i + 1) & mask; ix.table[j].slot != kNone; j = (j + 1) & mask) {
+    const uint32_t home = ix.table[j].key & mask;
     if (((j - home) & mask) >= ((j - i) & mask)) {
       ix.table[i] = ix.table[j];
       i = j;
     }
   }
-  ix.table[i] = kNone;
+  ix.table[i].slot = kNone;
 }
 
 // Renumbers the live slots densely and sizes the table for the names left.
@@ -198,8 +201,8 @@ void Compact() {
   }
   for (Slot& s : kept)
     if (s.older != kNone) s.older = map[s.older];
-  std::vector<uint32_t> heads = Heads();
-  for (uint32_t& h : heads) h = map[h];
+  std::vector<Entry> heads = Heads();
+  for (Entry& h : heads) h.slot = map[h.slot];
   ix.slots = std::move(kept);
   ix.freeSlot = kNone;
   Rehash(TableFor(ix.keys), heads);
@@ -211,14 +214,14 @@ bool Remove(uint32_t addr) {
   const uint8_t* name = r + kValHead;
   if (RecHash(r) != ValHash(name, n)) return false;
   const uint32_t i = Probe(Key(name, n), name, n);
-  uint32_t* link = &ix.table[i];
+  uint32_t* link = &ix.table[i].slot;
   while (*link != kNone && ix.slots[*link].addr != addr) link = &ix.slots[*link].older;
   if (*link == kNone) return false;
   const uint32_t s = *link;
   *link = ix.slots[s].older;
   FreeSlot(s);
   --ix.live;
-  if (ix.table[i] == kNone) {
+  if (ix.table[i].slot == kNone) {
     EraseAt(i);
     --ix.keys;
   }
@@ -249,7 +252,7 @@ void Rebuild() {
     ix.damagedGen = MemRawGen;
     return;
   }
-  std::vector<uint32_t>(TableFor(chain.size()), kNone).swap(ix.table);
+  std::vector<Entry>(TableFor(chain.size()), Entry{0, kNone}).swap(ix.table);
   ix.slots.reserve(chain.size());
   for (size_t k = chain.size(); k-- > 0;)
     if (!(VpMem[chain[k]] & kValDeleted)) Insert(chain[k]);
@@ -292,7 +295,7 @@ void ValIdxWalked(uint64_t steps, bool whole) {
 
 bool ValIdxFind(const void* name, uint8_t n, uint16_t hash, uint8_t** rec) {
   const uint8_t* nm = static_cast<const uint8_t*>(name);
-  const uint32_t s = ix.table[Probe(Key(nm, n), nm, n)];
+  const uint32_t s = ix.table[Probe(Key(nm, n), nm, n)].slot;
   if (s == kNone) {
     *rec = nullptr;
     return true;
@@ -311,7 +314,8 @@ bool ValIdxFindPos(uint32_t pos, uint8_t** rec) {
   uint8_t name[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   St32(name + 4, pos);
   const uint16_t hash = ValHash(name, 8);
-  for (uint32_t s = ix.table[Probe(Key(name, 8), name, 8)]; s != kNone; s = ix.slots[s].older) {
+  for (uint32_t s = ix.table[Probe(Key(name, 8), name, 8)].slot; s != kNone;
+       s = ix.slots[s].older) {
     uint8_t* r = VpMem + ix.slots[s].addr;
     if (!Accepts(r, name, 8, hash)) {
       Drop();
@@ -331,7 +335,7 @@ bool ValIdxFindOlder(const uint8_t* rec, uint8_t** older) {
   const uint8_t* name = rec + kValHead;
   const uint16_t hash = ValHash(name, n);
   if (RecHash(rec) != hash) return false;
-  const uint32_t s = ix.table[Probe(Key(name, n), name, n)];
+  const uint32_t s = ix.table[Probe(Key(name, n), name, n)].slot;
   if (s == kNone || VpMem + ix.slots[s].addr != rec) {
     Drop();
     return false;
@@ -396,7 +400,7 @@ void ValIdxEnable(bool on) {
 }
 
 uint64_t ValIdxBytes() {
-  return ix.slots.capacity() * sizeof(Slot) + ix.table.capacity() * sizeof(uint32_t);
+  return ix.slots.capacity() * sizeof(Slot) + ix.table.capacity() * sizeof(Entry);
 }
 
 uint32_t ValIdxLive() { return ix.live; }
