@@ -45,23 +45,8 @@ make_appends() {  # n appends of one byte to one value, which each copy the valu
                          for (i = 0; i < n; i++) print "define(`s" q ", s`x" q ")dnl"
                          print "len(s)" }' > "$dir/in.m4"
 }
-make_macros() {  # n expansions of a two-argument macro (bench/eval_macro.sh at any size)
-  { echo '{{.}{}{{m}{=}{<{^1}|{^2}>}}$}$'; yes '{{m}{a}{b}}$' | head -n "$1"; } > "$dir/in.qel"
-  { echo 'define(m,<$1|$2>)dnl'; yes 'm(a,b)' | head -n "$1"; } > "$dir/in.m4"
-}
-make_loop() {  # a counting loop of n steps (bench/eval_loop.sh at any size)
-  cat > "$dir/in.qel" <<EOF
-{{.}{}{{i}{=}{0}}\$}\${{.}{}{{??}{{%}{{i}{=}{{1}{+}{*i}}\$}\${{$1}{>}{*i}}\$}\${}}\$}\${{.}{{^1}}{{#>}{*i}}\$}\$
-EOF
-  cat > "$dir/in.m4" <<EOF
-divert(\`-1')
-define(\`forloop', \`pushdef(\`\$1', \`\$2')_forloop(\$@)popdef(\`\$1')')
-define(\`_forloop',
-       \`\$4\`'ifelse(\$1, \`\$3', \`', \`define(\`\$1', incr(\$1))\$0(\$@)')')
-divert\`'dnl
-forloop(\`i', \`1', \`$1', \`')dnl
-EOF
-}
+make_macros() { macro_inputs "$dir" "$1"; }  # n expansions of a two-argument macro
+make_loop() { loop_inputs "$dir" "$1"; }      # a counting loop of n steps
 
 # The last line each program writes, which must agree before anything is timed.
 check() {
@@ -101,7 +86,7 @@ for work in names results recursion appends macros loop; do
     fi
     prev_n=$n prev_q=$q prev_m=$m
   done
-  finals+=("$last")
+  [ -n "$last" ] && finals+=("$last")
 done
 
 # Calls that never return, until the store is full: QEL alone (m4 would recurse without end).
