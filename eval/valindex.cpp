@@ -51,6 +51,19 @@ struct Index {
 Index ix;
 bool enabled = true;
 
+// The last name looked up and the record the table gave for it (0: none), so that a text that
+// expands one macro over and over skips the hashing and probing. Any change to the index
+// forgets it; the record is checked like any other hit.
+struct LastLookup {
+  uint8_t n = 0;
+  bool valid = false;
+  uint8_t name[16];
+  uint32_t addr = 0;
+};
+LastLookup last;
+
+void Forget() { last.valid = false; }
+
 uint32_t Key(const uint8_t* p, uint32_t n) {
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
   for (; n >= 8; p += 8, n -= 8) {
@@ -77,6 +90,7 @@ bool Accepts(const uint8_t* r, const uint8_t* name, uint8_t n, uint16_t hash) {
 }
 
 void Clear() {
+  Forget();
   ix.ready = false;
   ix.posWalk = false;
   ix.walked = 0;
@@ -152,6 +166,7 @@ void FreeSlot(uint32_t s) {
 // one that no search by name can return; if it is positional, a positional search can, and the
 // name chains do not know it.
 void Insert(uint32_t addr) {
+  Forget();
   const uint8_t* r = VpMem + addr;
   const uint8_t n = r[1];
   const uint8_t* name = r + kValHead;
@@ -209,6 +224,7 @@ void Compact() {
 }
 
 bool Remove(uint32_t addr) {
+  Forget();
   const uint8_t* r = VpMem + addr;
   const uint8_t n = r[1];
   const uint8_t* name = r + kValHead;
@@ -295,12 +311,24 @@ void ValIdxWalked(uint64_t steps, bool whole) {
 
 bool ValIdxFind(const void* name, uint8_t n, uint16_t hash, uint8_t** rec) {
   const uint8_t* nm = static_cast<const uint8_t*>(name);
-  const uint32_t s = ix.table[Probe(Key(nm, n), nm, n)].slot;
-  if (s == kNone) {
+  uint32_t addr;
+  if (last.valid && last.n == n && ValNameEq(last.name, nm, n)) {
+    addr = last.addr;
+  } else {
+    const uint32_t s = ix.table[Probe(Key(nm, n), nm, n)].slot;
+    addr = s == kNone ? 0 : ix.slots[s].addr;
+    if (n <= sizeof last.name) {
+      last.valid = true;
+      last.n = n;
+      std::memcpy(last.name, nm, n);
+      last.addr = addr;
+    }
+  }
+  if (!addr) {
     *rec = nullptr;
     return true;
   }
-  uint8_t* r = VpMem + ix.slots[s].addr;
+  uint8_t* r = VpMem + addr;
   if (!Accepts(r, nm, n, hash)) {
     Drop();
     return false;
@@ -375,6 +403,7 @@ void ValIdxSettled() {
 }
 
 void ValIdxPacked(const std::vector<std::pair<uint32_t, uint32_t>>& drops, bool sound) {
+  Forget();
   ix.damaged = false;
   if (!ix.ready) return;
   if (!sound) {
