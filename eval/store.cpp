@@ -331,7 +331,9 @@ uint8_t* SetPosResult(uint8_t stop, uint32_t pos, const void* data, uint32_t len
   uint8_t name[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   St32(name + 4, pos ? pos : Ev().ScanPos);
   uint8_t* r = ValSet(stop, name, 8, data, length);
-  if (r) r[0] |= kValTemp | kValPos;
+  if (!r) return r;
+  if (!(r[0] & kValPos)) ValIdxMadePositional(r);
+  r[0] |= kValTemp | kValPos;
   return r;
 }
 

@@ -45,6 +45,7 @@ struct Index {
   uint32_t freeSlot = kNone, live = 0;
   std::vector<Entry> table;
   uint32_t keys = 0;
+  uint32_t positional = 0;  // live positional records in the name chains
   uint64_t walked = 0, estimate = 0;
 };
 
@@ -94,11 +95,12 @@ void Clear() {
   ix.ready = false;
   ix.posWalk = false;
   ix.walked = 0;
-  ix.slots = {};
-  ix.table = {};
+  std::vector<Slot>().swap(ix.slots);  // "= {}" would keep the capacity
+  std::vector<Entry>().swap(ix.table);
   ix.freeSlot = kNone;
   ix.live = 0;
   ix.keys = 0;
+  ix.positional = 0;
 }
 
 void Drop() { Clear(); }
@@ -176,6 +178,7 @@ void Insert(uint32_t addr) {
     return;
   }
   if (pos && Ld32(name) != 0) ix.posWalk = true;
+  if (pos) ++ix.positional;
   const uint32_t key = Key(name, n);
   const uint32_t i = Probe(key, name, n);
   const uint32_t s = NewSlot(addr);
@@ -237,6 +240,7 @@ bool Remove(uint32_t addr) {
   *link = ix.slots[s].older;
   FreeSlot(s);
   --ix.live;
+  if ((r[0] & kValPos) && n == 8) --ix.positional;
   if (ix.table[i].slot == kNone) {
     EraseAt(i);
     --ix.keys;
@@ -339,6 +343,10 @@ bool ValIdxFind(const void* name, uint8_t n, uint16_t hash, uint8_t** rec) {
 
 bool ValIdxFindPos(uint32_t pos, uint8_t** rec) {
   if (ix.posWalk) return false;
+  if (ix.positional == 0) {
+    *rec = nullptr;
+    return true;
+  }
   uint8_t name[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   St32(name + 4, pos);
   const uint16_t hash = ValHash(name, 8);
@@ -396,6 +404,10 @@ void ValIdxDeleting(const uint8_t* rec) {
     return;
   }
   if (ix.ready && !Remove(static_cast<uint32_t>(rec - VpMem))) Drop();
+}
+
+void ValIdxMadePositional(const uint8_t* rec) {
+  if (ix.ready && rec[1] == 8) ++ix.positional;
 }
 
 void ValIdxSettled() {

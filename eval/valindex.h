@@ -33,6 +33,7 @@ bool ValIdxFindOlder(const uint8_t* rec, uint8_t** older);
 void ValIdxAdded(const uint8_t* rec);       // rec is the new newest record
 void ValIdxDeleting(const uint8_t* rec);    // rec is about to get its deleted bit
 void ValIdxSettled();                       // StoreBytes changed by the routine itself
+void ValIdxMadePositional(const uint8_t* rec);  // rec, live and known, got its positional bit
 // Compaction moved the records: each drop is (VP address of a dropped record, bytes dropped at
 // and above it), highest address first. sound is false when the records did not chain as the
 // index assumed, and the index is dropped.
