@@ -255,6 +255,9 @@ void Rebuild() {
   const EvalState& e = Ev();
   const uint64_t top = uint64_t{e.Buffer} + e.Size;
   if (!e.Buffer || top > kVpSpace || uint64_t{e.TextEnd} + e.ParamBytes + e.StoreBytes > e.Size) return;
+  // A record that VP code rewrote may describe a buffer larger than the block that holds it;
+  // what it calls a store is then whatever memory lies there, which only the walk may judge.
+  if (e.Size > MemSize(VpMem + e.Buffer)) return;
   const uint64_t low = top - e.StoreBytes;
   std::vector<uint32_t> chain;
   uint64_t r = low;
@@ -272,8 +275,10 @@ void Rebuild() {
     ix.damagedGen = MemRawGen;
     return;
   }
-  std::vector<Entry>(TableFor(chain.size()), Entry{0, kNone}).swap(ix.table);
-  ix.slots.reserve(chain.size());
+  size_t live = 0;
+  for (const uint32_t a : chain) live += !(VpMem[a] & kValDeleted);
+  std::vector<Entry>(TableFor(live), Entry{0, kNone}).swap(ix.table);
+  ix.slots.reserve(live);
   for (size_t k = chain.size(); k-- > 0;)
     if (!(VpMem[chain[k]] & kValDeleted)) Insert(chain[k]);
   ix.ready = true;

@@ -13,6 +13,7 @@
 #include "eval/store.h"
 #include "eval/valindex.h"
 #include "runtime/mem.h"
+#include "text_fixture.h"
 
 namespace {
 
@@ -342,6 +343,19 @@ TEST_F(StoreIndex, HoldsAtMostFortyBytesPerLiveRecord) {
   for (size_t i = 0; i + 1000 < recs.size(); ++i) ValDel(recs[i]);
   EXPECT_EQ(ValIdxLive(), 1000u);
   EXPECT_LE(ValIdxBytes(), 40ull * 1000 + (1 << 16));
+}
+
+// A macro whose Length VP code raised past its room expands to the bytes its record holds, not
+// to gigabytes of what lies beyond it.
+using DamagedStore = EvalText;
+
+TEST_F(DamagedStore, RaisedLengthExpandsOnlyTheRecord) {
+  Eval("{{.}{}{{m}{=}{<{^1}>}}$}$");
+  uint8_t* r = ValFind("m", 1);
+  ASSERT_NE(r, nullptr);
+  St32(r + 8, 0xFFFFFFF0u);
+  MemTouch();
+  EXPECT_EQ(Eval("{{m}{x}}$"), "<x>");
 }
 
 }  // namespace
