@@ -17,3 +17,29 @@ median_ms() {
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 qel_binary() { bench_qel; }
+
+# The inputs that the loop and macro benchmarks share, for both programs, in DIR/in.qel and
+# DIR/in.m4. loop_inputs DIR N: a counting loop of N steps, QEL's "??" loop (increment a value,
+# compare it) against GNU m4's forloop from its manual. The constants come first: as parameter
+# 0, the bytes of i would be taken for a command name by the commands that look only at a name's
+# first bytes ("##" reads memory) once i reaches 0x2323.
+loop_inputs() {
+  cat > "$1/in.qel" <<EOF
+{{.}{}{{i}{=}{0}}\$}\${{.}{}{{??}{{%}{{i}{=}{{1}{+}{*i}}\$}\${{$2}{>}{*i}}\$}\${}}\$}\${{.}{{^1}}{{#>}{*i}}\$}\$
+EOF
+  cat > "$1/in.m4" <<EOF
+divert(\`-1')
+# forloop(var, from, to, stmt) - simple version
+define(\`forloop', \`pushdef(\`\$1', \`\$2')_forloop(\$@)popdef(\`\$1')')
+define(\`_forloop',
+       \`\$4\`'ifelse(\$1, \`\$3', \`', \`define(\`\$1', incr(\$1))\$0(\$@)')')
+divert\`'dnl
+forloop(\`i', \`1', \`$2', \`')dnl
+EOF
+}
+
+# macro_inputs DIR N: N expansions of a two-argument macro.
+macro_inputs() {
+  { echo '{{.}{}{{m}{=}{<{^1}|{^2}>}}$}$'; yes '{{m}{a}{b}}$' | head -n "$2"; } > "$1/in.qel"
+  { echo 'define(m,<$1|$2>)dnl'; yes 'm(a,b)' | head -n "$2"; } > "$1/in.m4"
+}

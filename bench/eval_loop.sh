@@ -6,25 +6,11 @@ set -e
 source "$(dirname "$0")/eval_lib.sh"
 runs=${1:-7}
 qel=$(qel_binary)
-command -v m4 > /dev/null || { echo "m4 is not installed" >&2; exit 1; }
+command -v m4 > /dev/null || { echo "m4 is not installed (scripts/deps.sh installs it)" >&2; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 n=100000
-# The body steps i and the test closes the "%" list, whose last parameter is the loop's condition.
-# The constants come first: as parameter 0, the bytes of i would be taken for a command name by
-# the commands that look only at a name's first bytes ("##" reads memory) once i reaches 0x2323.
-cat > "$dir/in.qel" <<EOF
-{{.}{}{{i}{=}{0}}\$}\${{.}{}{{??}{{%}{{i}{=}{{1}{+}{*i}}\$}\${{$n}{>}{*i}}\$}\${}}\$}\${{.}{{^1}}{{#>}{*i}}\$}\$
-EOF
-cat > "$dir/in.m4" <<EOF
-divert(\`-1')
-# forloop(var, from, to, stmt) - simple version
-define(\`forloop', \`pushdef(\`\$1', \`\$2')_forloop(\$@)popdef(\`\$1')')
-define(\`_forloop',
-       \`\$4\`'ifelse(\$1, \`\$3', \`', \`define(\`\$1', incr(\$1))\$0(\$@)')')
-divert\`'dnl
-forloop(\`i', \`1', \`$n', \`')dnl
-EOF
+loop_inputs "$dir" "$n"
 "$qel" -b "$dir/in.qel" "$dir/out.qel" > /dev/null
 [ "$(cat "$dir/out.qel")" = "$n" ] || { echo "qel counted to $(cat "$dir/out.qel"), not $n" >&2; exit 1; }
 m4 "$dir/in.m4" > "$dir/out.m4" || { echo "m4 failed" >&2; exit 1; }

@@ -5,12 +5,11 @@ set -e
 source "$(dirname "$0")/eval_lib.sh"
 runs=${1:-7}
 qel=$(qel_binary)
-command -v m4 > /dev/null || { echo "m4 is not installed" >&2; exit 1; }
+command -v m4 > /dev/null || { echo "m4 is not installed (scripts/deps.sh installs it)" >&2; exit 1; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 n=200000
-{ echo '{{.}{}{{m}{=}{<{^1}|{^2}>}}$}$'; yes '{{m}{a}{b}}$' | head -n $n; } > "$dir/in.qel"
-{ echo 'define(m,<$1|$2>)dnl'; yes 'm(a,b)' | head -n $n; } > "$dir/in.m4"
+macro_inputs "$dir" "$n"
 qel_ms=$(median_ms "$runs" "$qel" -b -m16M "$dir/in.qel" "$dir/out.qel")
 m4_ms=$(median_ms "$runs" sh -c "m4 '$dir/in.m4' > '$dir/out.m4'")
 "$qel" -b -m16M "$dir/in.qel" "$dir/out.qel" > /dev/null

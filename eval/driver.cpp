@@ -8,6 +8,7 @@
 #include "eval/eval.h"
 #include "eval/state.h"
 #include "eval/store.h"
+#include "eval/valindex.h"
 #include "runtime/con.h"
 #include "runtime/file.h"
 #include "runtime/kbd.h"
@@ -124,6 +125,7 @@ void EvalInit(uint32_t memSize) {
   ResetLevel(e);
   e.InputHandle = -1;
   ValMark(1);
+  ValIdxReset();
   CmdScanForget();
 }
 
@@ -133,6 +135,7 @@ void EvalDone() {
   aheads.clear();
   MemFree(EvBuf());
   e.Buffer = e.BufferAddr = 0;
+  ValIdxReset();
 }
 
 int32_t DoEval(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint32_t memSize) {
@@ -313,9 +316,9 @@ int32_t EvalReturn() {
 }
 
 void vBufAlt(uint32_t pos, uint32_t oldLen, const void* src, uint32_t newLen) {
-  CmdScanForget();
   EvalState& e = Ev();
   if (pos > e.TextEnd) pos = e.TextEnd;
+  CmdScanEdit(pos);
   if (oldLen > e.TextEnd - pos) oldLen = e.TextEnd - pos;
   if (newLen > oldLen && static_cast<int64_t>(newLen - oldLen) > EvFree()) {
     uint8_t* sp = static_cast<uint8_t*>(const_cast<void*>(src));

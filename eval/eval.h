@@ -30,3 +30,5 @@ void ExecCmd();
 bool CmdScan();
 // Tells the scanner that the text changed other than through vBufAlt.
 void CmdScanForget();
+// Tells the scanner that the text changed from pos on (vBufAlt).
+void CmdScanEdit(uint32_t pos);

@@ -1,6 +1,8 @@
 // The command scanner: finds the brace group in front of a "$", turns its inner groups into
 // parameters by their kind, and hands the command to the table or to the value expansion.
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "eval/cmdtable.h"
 #include "eval/eval.h"
@@ -21,6 +23,72 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 // there: a text such as "}$}$}$..." is scanned once, not once per "$". Valid while the text
 // before it is unchanged, so every edit and every handler forgets it.
 int64_t failAt = -1;
+
+// The brace pairs of the commands found so far: the "{" at open closes at the "}" at close. A
+// later match that meets such a "}" in front of a "$" jumps over the whole pair, and so does the
+// parameter split after it, so a command nested a thousand levels deep costs what its own level
+// holds and not all the levels inside it. Pairs are kept in order of close; an edit at p drops
+// the pairs from p on, and a raw write into memory drops them all.
+struct BracePair {
+  uint32_t open, close;
+};
+std::vector<BracePair> pairs;
+uint64_t pairsGen = 0;
+// The pairs the last backward match jumped over, highest first: the parameter split meets the
+// same ones in the other direction.
+std::vector<BracePair> jumps;
+
+void DropPairsFrom(uint32_t p) {
+  while (!pairs.empty() && pairs.back().close >= p) pairs.pop_back();
+}
+
+void KeepPair(uint32_t open, uint32_t close) {
+  DropPairsFrom(close);
+  pairs.push_back({open, close});
+}
+
+// Where the pair that closes at c opens, or -1.
+int64_t KnownOpen(uint32_t c) {
+  const auto it = std::lower_bound(pairs.begin(), pairs.end(), c,
+                                   [](const BracePair& q, uint32_t v) { return q.close < v; });
+  return it != pairs.end() && it->close == c ? static_cast<int64_t>(it->open) : -1;
+}
+
+// Where the group opened at a closes, if the backward match jumped over it; otherwise -1. The
+// split asks for ascending positions.
+int64_t JumpFrom(uint32_t a) {
+  while (!jumps.empty() && jumps.back().open < a) jumps.pop_back();
+  if (jumps.empty() || jumps.back().open != a) return -1;
+  const uint32_t c = jumps.back().close;
+  jumps.pop_back();
+  return c;
+}
+
+// The brace match backwards from the "}" at pos - 1 over at most window bytes, as StrPairRev
+// makes it, with the known pairs passed over in one step (each is balanced, so the depth does
+// not change across it). The command's length, or -1.
+int64_t MatchBack(const uint8_t* b, uint32_t pos, uint32_t window) {
+  if (window == 0 || b[pos - 1] != '}') return -1;
+  const int64_t lo = static_cast<int64_t>(pos) - window;
+  uint32_t depth = 1;
+  for (int64_t i = static_cast<int64_t>(pos) - 2; i >= lo; --i) {
+    const uint8_t c = b[i];
+    if (c == '}') {
+      if (!pairs.empty() && b[i + 1] == '$') {
+        const int64_t open = KnownOpen(static_cast<uint32_t>(i));
+        if (open >= 0) {
+          jumps.push_back({static_cast<uint32_t>(open), static_cast<uint32_t>(i)});
+          i = open;  // the loop steps in front of the "{"
+          continue;
+        }
+      }
+      ++depth;
+    } else if (c == '{' && --depth == 0) {
+      return static_cast<int64_t>(pos) - i;
+    }
+  }
+  return -1;
+}
 
 // Appends one parameter's bytes to the parameter area.
 void vParSet(const void* data, int64_t length) {
@@ -101,9 +169,7 @@ void Mark(uint8_t c, uint32_t index) {
   e.ModIndex = static_cast<int32_t>(index);
 }
 
-}  // namespace
-
-bool CmdScan() {
+bool Scan(bool remember) {
   EvalState& e = Ev();
   uint8_t* b = EvBuf();
   const uint32_t pos = e.ScanPos;
@@ -111,9 +177,18 @@ bool CmdScan() {
     e.ScanPos = 1;
     return false;
   }
+  if (pairsGen != MemRawGen || !remember) {
+    CmdScanForget();
+    pairsGen = MemRawGen;
+  }
   const uint32_t window = failAt >= 0 && failAt < pos - 1 ? static_cast<uint32_t>(pos - 1 - failAt) : pos;
-  const int32_t len = StrPairRev('{', '}', b + pos - 1, window);
-  if (len < 0) {
+  int64_t len;
+  jumps.clear();
+  const int64_t known = pairs.empty() ? -1 : KnownOpen(pos - 1);
+  const bool wasKnown = known >= 0 && pos - known <= window;
+  if (wasKnown) len = pos - known;
+  else len = MatchBack(b, pos, window);
+  if (len < 0 || len > INT32_MAX) {
     if (b[pos - 1] == '}') failAt = pos - 1;
     e.ScanPos = pos + 1;
     return false;
@@ -130,6 +205,7 @@ bool CmdScan() {
   e.ParamCount = 0;
   e.ParamBytes = 0;
   const uint32_t start = pos - e.CmdLen;
+  if (!wasKnown && remember) KeepPair(start, pos - 1);
   const uint8_t* content = b + start + 1;
   const uint32_t clen = e.CmdLen - 2;
 
@@ -142,9 +218,19 @@ bool CmdScan() {
     // only guards that proof.
     const uint32_t gs = off;
     uint32_t depth = 1, i = gs + 1;
+    const int64_t whole = JumpFrom(start + 1 + gs);
+    if (whole >= 0 && whole < start + 1 + clen) {
+      i = static_cast<uint32_t>(whole - start);
+      depth = 0;
+    }
     for (; i < clen && depth; ++i) {
-      if (content[i] == '{') ++depth;
-      else if (content[i] == '}') --depth;
+      if (content[i] == '{') {
+        const int64_t inner = JumpFrom(start + 1 + i);
+        if (inner >= 0 && inner < start + 1 + clen) i = static_cast<uint32_t>(inner - start - 1);
+        else ++depth;
+      } else if (content[i] == '}') {
+        --depth;
+      }
     }
     if (depth) {
       off = gs + 1;
@@ -170,10 +256,25 @@ bool CmdScan() {
   return true;
 }
 
-void CmdScanForget() { failAt = -1; }
+}  // namespace
+
+// A scan from outside the loop may follow text written by anyone: it starts afresh and keeps
+// nothing. The loop's own scans remember their pairs for the commands around them.
+bool CmdScan() { return Scan(false); }
+
+void CmdScanForget() {
+  failAt = -1;
+  pairs.clear();
+  jumps.clear();
+}
+
+void CmdScanEdit(uint32_t pos) {
+  failAt = -1;
+  DropPairsFrom(pos);
+}
 
 void ExecCmd() {
-  if (!CmdScan()) return;
+  if (!Scan(true)) return;
   failAt = -1;
   EvalState& e = Ev();
   if (e.ModIndex == -1) {

@@ -63,6 +63,16 @@ inline uint8_t* EvBuf() { return VpMem + Ev().Buffer; }
 inline uint8_t* EvTop() { return VpMem + Ev().Buffer + Ev().Size; }
 inline uint8_t* EvLow() { return EvTop() - Ev().StoreBytes; }
 
+// A write of n bytes at VP address a made for the text (element writes and the like): when it
+// lands in this record or in the buffer, the indexes over them are checked again.
+inline void EvTouch(uint32_t a, uint64_t n) {
+  const EvalState& e = Ev();
+  const uint64_t lo = a, hi = lo + n;
+  if ((lo < kEvalStateAddr + sizeof(EvalState) && hi > kEvalStateAddr) ||
+      (lo < uint64_t{e.Buffer} + e.Size && hi > e.Buffer))
+    MemTouch();
+}
+
 // Free bytes between the parameter area and the store; negative only if VP code broke the
 // record, which every caller then treats as no room.
 inline int64_t EvFree() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eval/state.h"
+#include "eval/valindex.h"
 #include "runtime/msg.h"
 
 namespace {
@@ -24,6 +25,46 @@ const void* Secure(const void* p, uint64_t n, const uint8_t* start, uint64_t len
   return keep.data();
 }
 
+// The walk from the newest record up to the oldest: the first record that fits is the answer,
+// with or without the index. A record that claims more than lies above it ends the walk.
+template <typename Fits>
+uint8_t* Walk(Fits fits, uint64_t* steps = nullptr) {
+  uint8_t* r = EvLow();
+  uint8_t* const top = EvTop();
+  uint64_t k = 0;
+  uint8_t* found = nullptr;
+  while (r < top) {
+    ++k;
+    if (fits(r)) {
+      found = r;
+      break;
+    }
+    const uint64_t t = RecTotal(r);
+    if (t > static_cast<uint64_t>(top - r)) break;
+    r += t;
+  }
+  if (steps) *steps = k;
+  return found;
+}
+
+bool NameFits(const uint8_t* r, const void* name, uint8_t n, uint16_t h) {
+  return !(r[0] & kValDeleted) && r[1] == n && Ld16(r + 2) == h &&
+         ValNameEq(r + kValHead, static_cast<const uint8_t*>(name), n);
+}
+
+bool PosFits(const uint8_t* r, uint32_t pos) {
+  return (r[0] & (kValDeleted | kValPos)) == kValPos && r[1] == 8 && Ld32(r + kValHead + 4) == pos;
+}
+
+// The walk in place of the index, counted so that the index is rebuilt once walking has cost
+// about as much.
+uint8_t* FindWalk(const void* name, uint8_t n, uint16_t h) {
+  uint64_t steps = 0;
+  uint8_t* r = Walk([&](const uint8_t* q) { return NameFits(q, name, n, h); }, &steps);
+  ValIdxWalked(steps, r == nullptr);
+  return r;
+}
+
 }  // namespace
 
 uint16_t ValHash(const void* name, uint8_t n) {
@@ -37,22 +78,19 @@ uint16_t ValHash(const void* name, uint8_t n) {
 
 uint8_t* ValFind(const void* name, uint8_t n) {
   const uint16_t h = ValHash(name, n);
-  uint8_t* r = EvLow();
-  uint8_t* const top = EvTop();
-  while (r < top) {
-    if (!(r[0] & kValDeleted) && r[1] == n && Ld16(r + 2) == h &&
-        std::memcmp(r + kValHead, name, n) == 0)
-      return r;
-    const uint64_t t = RecTotal(r);
-    if (t > static_cast<uint64_t>(top - r)) break;
-    r += t;
-  }
-  return nullptr;
+  uint8_t* r;
+  if (ValIdxUsable() && ValIdxFind(name, n, h, &r)) return r;
+  return FindWalk(name, n, h);
+}
+
+uint8_t* ValFindWalk(const void* name, uint8_t n) {
+  return Walk([&, h = ValHash(name, n)](const uint8_t* r) { return NameFits(r, name, n, h); });
 }
 
 uint8_t* ValAdd(uint8_t stop, const void* name, uint8_t n, const void* data, uint32_t length,
                 uint32_t capacity) {
   EvalState& e = Ev();
+  ValIdxCheck();
   const uint64_t cap = capacity > length ? capacity : length;
   const uint64_t total = n + cap + kValOverhead;
   if (static_cast<int64_t>(total) > EvFree()) {
@@ -80,11 +118,14 @@ uint8_t* ValAdd(uint8_t stop, const void* name, uint8_t n, const void* data, uin
   St32(rec + 4, static_cast<uint32_t>(cap));
   St32(rec + 8, length);
   St32(rec + total - 4, static_cast<uint32_t>(total));
+  ValIdxAdded(rec);
   return rec;
 }
 
 void ValDel(uint8_t* rec) {
   if (!rec) return;
+  ValIdxCheck();
+  ValIdxDeleting(rec);
   rec[0] |= kValDeleted;
   EvalState& e = Ev();
   if (rec != EvLow()) return;
@@ -95,6 +136,7 @@ void ValDel(uint8_t* rec) {
     if (t > e.StoreBytes) break;
     e.StoreBytes -= static_cast<uint32_t>(t);
   }
+  ValIdxSettled();
 }
 
 void ValRemove(const void* name, uint8_t n) { ValDel(ValFind(name, n)); }
@@ -126,12 +168,15 @@ uint8_t* ValSize(uint8_t stop, const void* name, uint8_t n, uint32_t length) {
   }
   uint8_t* nr = ValAdd(stop, name, n, nullptr, length, 0);
   if (!nr) return nullptr;
-  // The new record hides the old one; its hash is bent for the search so that the old one (which
-  // compaction may have moved) is found again.
-  const uint16_t h = RecHash(nr);
-  St16(nr + 2, static_cast<uint16_t>(h + 1));
-  uint8_t* old = ValFind(RecName(nr), n);
-  St16(nr + 2, h);
+  // The new record hides the old one (which compaction may have moved): the index finds it behind
+  // the new one; the walk bends the new one's hash for the search so that it is passed over.
+  uint8_t* old = nullptr;
+  if (!(ValIdxUsable() && ValIdxFindOlder(nr, &old))) {
+    const uint16_t h = RecHash(nr);
+    St16(nr + 2, static_cast<uint16_t>(h + 1));
+    old = FindWalk(RecName(nr), n, h);
+    St16(nr + 2, h);
+  }
   if (old) {
     const uint32_t keep = RecLen(old) < length ? RecLen(old) : length;
     std::memmove(RecData(nr), RecData(old), keep);
@@ -211,6 +256,9 @@ uint32_t ValMark(uint32_t a) {
 
 void ValPack(uint32_t n, uint8_t** vars[]) {
   EvalState& e = Ev();
+  const bool indexed = ValIdxCheck();
+  std::vector<std::pair<uint32_t, uint32_t>> drops;
+  bool sound = true;
   uint8_t* const top = EvTop();
   uint8_t* const low = top - e.StoreBytes;
   uint8_t* const mark = VpMem + e.PackMark;
@@ -234,17 +282,21 @@ void ValPack(uint32_t n, uint8_t** vars[]) {
     const uint32_t t = Ld32(src - 4);
     if (t < kValOverhead || t > static_cast<uint64_t>(src - low)) {
       // A damaged record: what lies below it moves up as one block, so nothing is lost.
+      sound = false;
       if (gap) std::memmove(low + gap, low, static_cast<size_t>(src - low));
       while (j >= 0 && at(j) >= reinterpret_cast<uintptr_t>(low)) *vars[j--] += gap;
       break;
     }
     uint8_t* const start = src - t;
+    // The index knows the records by their headers; this walk goes by the trailing Totals.
+    if (indexed && RecTotal(start) != t) sound = false;
     ptrdiff_t shift;
     if (start >= mark) {
       dst = start;
       shift = 0;
     } else if (start[0] & kValDeleted) {
       gap += t;
+      if (indexed) drops.push_back({static_cast<uint32_t>(start - VpMem), gap});
       shift = dst - src;
     } else {
       dst -= t;
@@ -255,6 +307,7 @@ void ValPack(uint32_t n, uint8_t** vars[]) {
     src = start;
   }
   e.StoreBytes -= gap;
+  ValIdxPacked(drops, sound);
 }
 
 void ValPackCells(uint32_t n, uint32_t* cells) {
@@ -278,19 +331,39 @@ uint8_t* SetPosResult(uint8_t stop, uint32_t pos, const void* data, uint32_t len
   uint8_t name[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   St32(name + 4, pos ? pos : Ev().ScanPos);
   uint8_t* r = ValSet(stop, name, 8, data, length);
-  if (r) r[0] |= kValTemp | kValPos;
+  if (!r) return r;
+  if (!(r[0] & kValPos)) ValIdxMadePositional(r);
+  r[0] |= kValTemp | kValPos;
   return r;
 }
 
 uint8_t* PosResultFind(uint32_t pos) {
-  uint8_t* r = EvLow();
-  uint8_t* const top = EvTop();
-  while (r < top) {
-    if ((r[0] & (kValDeleted | kValPos)) == kValPos && r[1] == 8 && Ld32(r + kValHead + 4) == pos)
-      return r;
-    const uint64_t t = RecTotal(r);
-    if (t > static_cast<uint64_t>(top - r)) break;
-    r += t;
+  uint8_t* r;
+  if (ValIdxUsable() && ValIdxFindPos(pos, &r)) return r;
+  uint64_t steps = 0;
+  r = Walk([&](const uint8_t* q) { return PosFits(q, pos); }, &steps);
+  ValIdxWalked(steps, r == nullptr);
+  return r;
+}
+
+uint8_t* PosResultFindWalk(uint32_t pos) {
+  return Walk([&](const uint8_t* r) { return PosFits(r, pos); });
+}
+
+void ValAdopt(uint32_t size) {
+  const bool indexed = ValIdxCheck();
+  uint8_t* const at = EvLow() - size;
+  Ev().StoreBytes += size;
+  if (!indexed) return;
+  std::vector<uint8_t*> recs;
+  for (uint64_t off = 0; off < size;) {
+    recs.push_back(at + off);
+    const uint64_t t = RecTotal(at + off);
+    if (t > size - off) break;
+    off += t;
   }
-  return nullptr;
+  // The oldest of them first, so that each one added is the newest so far.
+  for (size_t k = recs.size(); k-- > 0;)
+    if (!(recs[k][0] & kValDeleted)) ValIdxAdded(recs[k]);
+  ValIdxSettled();
 }

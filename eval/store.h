@@ -38,6 +38,15 @@ inline uint64_t RecTotal(const uint8_t* r) {
   return static_cast<uint64_t>(r[1]) + RecCap(r) + kValOverhead;
 }
 
+// Names compared byte by byte: most are short, and a library compare of a few bytes reads a wide
+// block with a mask, which costs a slow assist each time it reaches into the untouched page
+// above the buffer.
+inline bool ValNameEq(const uint8_t* a, const uint8_t* b, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 uint16_t ValHash(const void* name, uint8_t n);
 uint8_t* ValFind(const void* name, uint8_t n);
 uint8_t* ValAdd(uint8_t stop, const void* name, uint8_t n, const void* data, uint32_t length,
@@ -59,3 +68,11 @@ void ValPackCells(uint32_t n, uint32_t* cells);
 uint32_t ValRoom(uint8_t n);
 uint8_t* SetPosResult(uint8_t stop, uint32_t pos, const void* data, uint32_t length);
 uint8_t* PosResultFind(uint32_t pos);
+
+// The records of size bytes directly below the low end (a store file read there and checked)
+// become the newest part of the store.
+void ValAdopt(uint32_t size);
+
+// The plain walks that the lookups above answer like; the index only makes them faster.
+uint8_t* ValFindWalk(const void* name, uint8_t n);
+uint8_t* PosResultFindWalk(uint32_t pos);

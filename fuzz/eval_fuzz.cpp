@@ -1,7 +1,10 @@
 // Runs random texts through the evaluator under the sanitizers: the text is a level's initial
 // text, with no input and no output, in the smallest work buffer. An input whose first byte is 0
 // is a store file instead: the rest is the file's content, which a fixed text loads, saves,
-// loads again and works on.
+// loads again and works on. An input whose first byte is 1 is a text that also has bytes of the
+// store overwritten between its steps, as VP code would (byte 1: how many such writes, then 4
+// bytes each: offset in the store, value, step). After every step each name and position found
+// in the store is looked up through the index and by the plain walk, which must agree.
 //
 // The program's fatal errors end the process; here they are thrown instead, so that a text that
 // stops with a framed message ends only its own run. The message routines are defined in this
@@ -19,6 +22,7 @@
 
 #include "eval/eval.h"
 #include "eval/state.h"
+#include "eval/store.h"
 #include "runtime/file.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
@@ -73,6 +77,44 @@ Open* Handle(int32_t h) {
 const char kStoreText[] =
     "{{%<}{s}}${*x}${{%>}{t}{>x}{<y}}${{x}{=}{abc}}${{%>}{u}}${{%<}{u}}${{x}{#}{300}}$"
     "{{~}{x}}${{%<}{t}}${{%%}{e}}${{%>}{v}}${{%<}{v}}${y}$";
+
+struct Poke {
+  uint16_t offset;
+  uint8_t value, step;
+};
+
+void Apply(const std::vector<Poke>& pokes, uint32_t step) {
+  const EvalState& e = Ev();
+  for (const Poke& p : pokes) {
+    if (p.step != step || e.StoreBytes == 0 || e.StoreBytes > e.Size) continue;
+    EvLow()[p.offset % e.StoreBytes] = p.value;
+    MemTouch();
+  }
+}
+
+// The lookups of every name and position that the first records of the store carry, and of the
+// current scan position, through the index and by the walk.
+void CheckLookups() {
+  const EvalState& e = Ev();
+  if (e.StoreBytes > e.Size) return;
+  uint8_t* r = EvLow();
+  uint8_t* const top = EvTop();
+  for (int k = 0; k < 64 && r < top; ++k) {
+    uint8_t name[256];
+    const uint8_t n = r[1];
+    if (r + kValHead + n > top) break;
+    std::memcpy(name, r + kValHead, n);
+    if (ValFind(name, n) != ValFindWalk(name, n)) __builtin_trap();
+    if (n == 8) {
+      const uint32_t pos = Ld32(name + 4);
+      if (PosResultFind(pos) != PosResultFindWalk(pos)) __builtin_trap();
+    }
+    const uint64_t t = RecTotal(r);
+    if (t > static_cast<uint64_t>(top - r)) break;
+    r += t;
+  }
+  if (PosResultFind(e.ScanPos) != PosResultFindWalk(e.ScanPos)) __builtin_trap();
+}
 
 }  // namespace
 
@@ -223,15 +265,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Reset();
   MemInit();
   EvalInit(65000);
+  std::vector<Poke> pokes;
   try {
     if (size > 0 && data[0] == 0) {
       files["s"].assign(data + 1, data + size);
       bytes = size - 1;
       BreakCmd(nullptr, 0, nullptr, 0, kStoreText, sizeof kStoreText - 1);
+    } else if (size > 1 && data[0] == 1) {
+      size_t at = 2;
+      for (uint32_t k = 0; k < data[1] % 16u && at + 4 <= size; ++k, at += 4)
+        pokes.push_back({static_cast<uint16_t>(data[at] | data[at + 1] << 8), data[at + 2],
+                         data[at + 3]});
+      BreakCmd(nullptr, 0, nullptr, 0, data + at, static_cast<uint32_t>(size - at));
     } else {
       BreakCmd(nullptr, 0, nullptr, 0, data, static_cast<uint32_t>(size));
     }
-    for (uint32_t i = 0; i < kMaxSteps && !EvalStep(); ++i) {
+    for (uint32_t i = 0; i < kMaxSteps; ++i) {
+      Apply(pokes, i);
+      if (EvalStep()) break;
+      CheckLookups();
     }
   } catch (const Stopped&) {
   }

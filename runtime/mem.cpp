@@ -65,6 +65,7 @@ uint64_t Take(uint64_t size) {
 }  // namespace
 
 void MemInit() {
+  MemTouch();
   if (VpMem) return;
   void* p = mmap(nullptr, kVpSpace + kVpGuard, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

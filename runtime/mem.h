@@ -24,6 +24,13 @@ constexpr uint32_t kHeapBase = 0x20000;
 
 void MemInit();  // reserves the space; called once, before anything allocates
 
+// Host-side indexes over records in the space (the value store, the scanner's brace matches)
+// follow the routines that change those records. Anything else that may write there (a VP run,
+// a system function, an element write) bumps this count, and an index built under another
+// count is checked again before it is trusted.
+inline uint64_t MemRawGen = 0;
+inline void MemTouch() { ++MemRawGen; }
+
 void* MemGet(uint8_t stop, uint32_t size);
 void* MemAlt(uint8_t stop, void* block, uint32_t size);
 void MemFree(void* block);

@@ -150,9 +150,13 @@ VP_INLINE uint32_t VpOpEnd(VpRegs& r, uint32_t arg) {
   }
 }
 
+// The program's own stores since the last call are unknown to the evaluator's indexes, and so
+// are the ones it makes after this call returns.
 VP_INLINE uint32_t VpOpSys(VpRegs& r, uint32_t arg) {
   VpRegsSave(r);
+  MemTouch();
   VpSysTable[arg]();
+  MemTouch();
   VpRegsLoad(r);
   return kGo;
 }

@@ -244,17 +244,22 @@ constexpr std::array<VpOp, 256> MakeOpTable(std::index_sequence<I...>) {
 
 const std::array<VpOp, 256> VpOpTable = MakeOpTable(std::make_index_sequence<256>());
 
+// A run may write anywhere in VP memory, the evaluator's records included.
 uint32_t VpRun(uint8_t mode, uint8_t sysIndex) {
+  MemTouch();
   switch (mode) {
     case 0: Loop<false>(0); break;
     case 1: Step(); break;
     case 2: VpSysTable[sysIndex](); break;
     default: break;
   }
+  MemTouch();
   return Finish();
 }
 
 uint32_t VpRunBounded(uint64_t maxSteps) {
+  MemTouch();
   Loop<true>(maxSteps);
+  MemTouch();
   return Finish();
 }

@@ -128,7 +128,7 @@ int32_t CmdLoad() {
   FileRead(1, h, at, size);
   FileClose(h);
   if (!StoreImageValid(at, size)) MsgError("CmdLoad : Invalid store file", -1);
-  Ev().StoreBytes += size;
+  ValAdopt(size);
   CmdNext();
   return 0;
 }

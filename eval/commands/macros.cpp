@@ -1,5 +1,6 @@
 // Macro expansion: a stored value or an inline body replaces its command, with the placeholders
 // of its text filled from the command's parameters.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -115,8 +116,12 @@ const uint8_t* ValBody(uint32_t b, uint32_t* length) {
   const uint8_t* r = ValFind(ParPtr(b), ParNameLen(b));
   if (!r) r = ValFind(kDefault, sizeof kDefault - 1);
   if (!r) return nullptr;
-  *length = RecLen(r);
-  return r + kValHead + r[1];
+  // A Length that VP code raised past the record's room would hand the expansion bytes of
+  // whatever follows, gigabytes of them: the body ends where the record and the buffer end.
+  const uint8_t* body = r + kValHead + r[1];
+  const uint64_t room = body < EvTop() ? static_cast<uint64_t>(EvTop() - body) : 0;
+  *length = static_cast<uint32_t>(std::min<uint64_t>({RecLen(r), RecCap(r), room}));
+  return body;
 }
 
 uint32_t ValDef(uint32_t a, uint32_t b, bool byName) {

@@ -96,6 +96,7 @@ int32_t AritElemWrite() {
   // A write into the evaluator's own record must leave it describing the buffer before the
   // result goes into the store.
   const bool own = a < kEvalStateAddr + sizeof(EvalState) && uint64_t{a} + n > kEvalStateAddr;
+  EvTouch(a, n);
   if (n == 8) {
     const uint64_t v = OpParU64(5);
     VpSt64(a, v);

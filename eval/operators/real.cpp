@@ -86,6 +86,7 @@ int32_t Split(const char (&name)[N], double (*split)(double, int32_t*)) {
   int32_t e = 0;
   const double m = split(OpParF64(1), &e);
   const uint32_t p = ParU32(2);
+  EvTouch(p, 4);
   VpSt32(p, 0);
   VpSt16(p, static_cast<uint16_t>(e));
   ResultF(m);
@@ -156,6 +157,7 @@ int32_t FpuPart() {
   if (pc == 3) {
     uint64_t bits;
     std::memcpy(&bits, &fraction, 8);
+    EvTouch(ParU32(2), 8);
     VpSt64(ParU32(2), bits);
   }
   ResultF(whole);

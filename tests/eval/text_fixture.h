@@ -23,13 +23,7 @@ class EvalText : public ::testing::Test {
   // its commands while a "$" is left, stopping short of the end of the level so that its text
   // stays readable. A bound on the steps turns a loop that never ends into a failure.
   static std::string Eval(const std::string& text, uint32_t maxSteps = 100000) {
-    EvalState& e = Ev();
-    e.Flags = 0;
-    e.CondCounter = 0;
-    e.ScanPos = 0;
-    std::memcpy(EvBuf(), text.data(), text.size());
-    e.TextEnd = static_cast<uint32_t>(text.size());
-    CmdScanForget();
+    Load(text);
     uint32_t steps = 0;
     while (Ev().ScanPos < Ev().TextEnd &&
            std::memchr(EvBuf() + Ev().ScanPos, '$', Ev().TextEnd - Ev().ScanPos)) {
@@ -40,6 +34,16 @@ class EvalText : public ::testing::Test {
       EvalStep();
     }
     return Text();
+  }
+  // The text as the level's whole text, to be scanned from its start.
+  static void Load(const std::string& text) {
+    EvalState& e = Ev();
+    e.Flags = 0;
+    e.CondCounter = 0;
+    e.ScanPos = 0;
+    std::memcpy(EvBuf(), text.data(), text.size());
+    e.TextEnd = static_cast<uint32_t>(text.size());
+    CmdScanForget();
   }
   static std::string Text() { return std::string(reinterpret_cast<char*>(EvBuf()), Ev().TextEnd); }
   static std::string Value(const std::string& name) {
