@@ -11,17 +11,14 @@
 #include "display/disp.h"
 #include "kbd_fixture.h"
 #include "runtime/con.h"
+#include "headless_env.h"
 
 namespace {
 
 class Con : public ::testing::Test {
  protected:
   void SetUp() override {
-    MemInit();
-    setenv("QEL_SCREEN", "headless", 1);
-    unsetenv("QEL_KEYS");
-    unsetenv("QEL_SHOTS");
-    PcConfigReset();
+    HeadlessEnv();
     ConOpen();
   }
   void TearDown() override { ConClose(); }

@@ -11,15 +11,12 @@
 #include "platform/pc_machine.h"
 #include "runtime/kbd.h"
 #include "runtime/mem.h"
+#include "headless_env.h"
 
 class KbdMachine : public ::testing::Test {
  protected:
   void SetUp() override {
-    MemInit();
-    setenv("QEL_SCREEN", "headless", 1);
-    unsetenv("QEL_KEYS");
-    unsetenv("QEL_SHOTS");
-    PcConfigReset();
+    HeadlessEnv();
     PcOpen();
     KbdOpen();
   }

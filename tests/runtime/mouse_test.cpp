@@ -19,6 +19,7 @@
 #include "runtime/libmain.h"
 #include "runtime/mem.h"
 #include "runtime/mouse.h"
+#include "headless_env.h"
 
 namespace fs = std::filesystem;
 
@@ -104,11 +105,7 @@ TEST_F(MouseDriver, WithoutADriverTheResetLeavesZeroAndNothingAnswers) {
 class MouseRuntime : public ::testing::Test {
  protected:
   void SetUp() override {
-    MemInit();
-    setenv("QEL_SCREEN", "headless", 1);
-    unsetenv("QEL_KEYS");
-    unsetenv("QEL_SHOTS");
-    PcConfigReset();
+    HeadlessEnv();
     BatchMode = 0;
   }
   void TearDown() override {
