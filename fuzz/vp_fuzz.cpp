@@ -135,7 +135,8 @@ uint32_t Tamed() {
   // Drawing costs the area it is asked to draw: sizes, coordinates and point counts are cut to
   // 10 bits, and a polygon to 255 points, since VP pixel routines have it scan every edge on
   // every row.
-  if constexpr (N >= 177 && N <= 187) {
+  // So do the rectangles of the primitives: reading one writes its width x height colours.
+  if constexpr ((N >= 177 && N <= 187) || (N >= 36 && N <= 40)) {
     for (uint32_t o : slots[N].words) VpSt32(sp + o, VpLd32(sp + o) & (N == 185 ? 0xFF : 0x3FF));
   }
   // The program's own block stays the harness's: it is neither resized nor freed.
