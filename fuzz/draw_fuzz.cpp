@@ -9,18 +9,9 @@
 #include <vector>
 
 #include "display/xdraw.h"
+#include "fuzz/fuzz_stop.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
-
-namespace {
-
-struct Stopped {};
-
-}  // namespace
-
-void MsgError(const char*, int32_t) { throw Stopped{}; }
-void MsgWarning(const char*) {}
-void MsgExit(int32_t) { throw Stopped{}; }
 
 namespace {
 
@@ -49,18 +40,7 @@ struct Store {
   DispXRecord rec{&rc.cell, &wc.cell};
 };
 
-class Input {
- public:
-  Input(const uint8_t* d, size_t n) : d_(d), n_(n) {}
-  bool More() const { return i_ < n_; }
-  uint8_t B() { return i_ < n_ ? d_[i_++] : 0; }
-  uint16_t W() { return static_cast<uint16_t>(B() | B() << 8); }
-  uint32_t D() { return W() | static_cast<uint32_t>(W()) << 16; }
-
- private:
-  const uint8_t* d_;
-  size_t n_, i_ = 0;
-};
+using Input = FuzzInput;
 
 Store* store;
 
@@ -128,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int calls = 0; calls < 16 && in.More(); ++calls) {
     try {
       One(in);
-    } catch (const Stopped&) {
+    } catch (const FuzzStop&) {
     }
     DispXPolyScan = false;
   }

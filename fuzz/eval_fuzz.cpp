@@ -7,8 +7,8 @@
 // in the store is looked up through the index and by the plain walk, which must agree.
 //
 // The program's fatal errors end the process; here they are thrown instead, so that a text that
-// stops with a framed message ends only its own run. The message routines are defined in this
-// file, which keeps the runtime's versions out of the link. So are the file routines: texts name
+// stops with a framed message ends only its own run. The message routines of fuzz_stop.cpp keep
+// the runtime's versions out of the link. The file routines are defined in this file: texts name
 // files of their own choosing, which must never reach the host's disk, so each run gets a fresh
 // set of files in memory.
 #include <algorithm>
@@ -23,15 +23,12 @@
 #include "eval/eval.h"
 #include "eval/state.h"
 #include "eval/store.h"
+#include "fuzz/fuzz_stop.h"
 #include "runtime/file.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
 
 namespace {
-
-struct Stopped {
-  int32_t code;
-};
 
 // Expansions may repeat themselves forever by design; a run is cut off after this many steps.
 constexpr uint32_t kMaxSteps = 20000;
@@ -117,10 +114,6 @@ void CheckLookups() {
 }
 
 }  // namespace
-
-void MsgError(const char*, int32_t code) { throw Stopped{code}; }
-void MsgWarning(const char*) {}
-void MsgExit(int32_t code) { throw Stopped{code}; }
 
 char FileNameConv(char* buffer, const char* name, uint32_t length) {
   if (length >= 256) MsgError("FileNameConv : Too long file path", -6);
@@ -285,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (EvalStep()) break;
       CheckLookups();
     }
-  } catch (const Stopped&) {
+  } catch (const FuzzStop&) {
   }
   EvalDone();
   return 0;

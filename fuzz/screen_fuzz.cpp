@@ -4,13 +4,14 @@
 // the text buffer or the VP space (the address sanitizer watches the host side; the adapter's
 // memory is host memory too). Areas are cut so that one input stays quick.
 //
-// The program's fatal errors are thrown here, and end one input.
+// The program's fatal errors end one input (fuzz_stop.h).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "display/disp.h"
 #include "display/xdraw.h"
+#include "fuzz/fuzz_stop.h"
 #include "platform/pc.h"
 #include "runtime/con.h"
 #include "runtime/libmain.h"
@@ -19,31 +20,13 @@
 
 namespace {
 
-struct Stopped {};
-
-}  // namespace
-
-void MsgError(const char*, int32_t) { throw Stopped{}; }
-void MsgWarning(const char*) {}
-void MsgExit(int32_t) { throw Stopped{}; }
-
-namespace {
-
-class Input {
+class Input : public FuzzInput {
  public:
-  Input(const uint8_t* d, size_t n) : d_(d), n_(n) {}
-  bool More() const { return i_ < n_; }
-  uint8_t B() { return i_ < n_ ? d_[i_++] : 0; }
-  uint16_t W() { return static_cast<uint16_t>(B() | B() << 8); }
-  uint32_t D() { return W() | static_cast<uint32_t>(W()) << 16; }
+  using FuzzInput::FuzzInput;
   // A coordinate: mostly near the screen, sometimes anywhere in 16 bits.
   uint16_t C() { return B() & 1 ? W() : static_cast<uint16_t>(W() % 1400); }
   // A size whose area stays small enough for a quick input.
   uint16_t S() { return static_cast<uint16_t>(W() % 300); }
-
- private:
-  const uint8_t* d_;
-  size_t n_, i_ = 0;
 };
 
 void Run(Input& in) {
@@ -115,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in(data, size);
   try {
     Run(in);
-  } catch (const Stopped&) {
+  } catch (const FuzzStop&) {
   }
   return 0;
 }

@@ -4,8 +4,8 @@
 // system functions, with an evaluator behind them.
 //
 // The program's fatal errors end the process; here they are thrown instead, so that a program
-// that stops with a framed message ends only its own run. The message routines are defined in
-// this file, which keeps the runtime's versions out of the link.
+// that stops with a framed message ends only its own run. The message routines of fuzz_stop.cpp
+// keep the runtime's versions out of the link.
 #include <sys/mman.h>
 
 #include <array>
@@ -20,23 +20,12 @@
 #include "eval/eval.h"
 #include "eval/guard.h"
 #include "eval/state.h"
+#include "fuzz/fuzz_stop.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
 #include "vp/sys/reentry.h"
 #include "vp/sys/systable.h"
 #include "vp/vp.h"
-
-namespace {
-
-struct Stopped {
-  int32_t code;
-};
-
-}  // namespace
-
-void MsgError(const char*, int32_t code) { throw Stopped{code}; }
-void MsgWarning(const char*) {}
-void MsgExit(int32_t code) { throw Stopped{code}; }
 
 namespace {
 
@@ -220,7 +209,7 @@ void RunWithSystemFunctions(const Setup& s) {
   blocks.clear();
   try {
     VpRunBounded(kBudget);
-  } catch (const Stopped&) {
+  } catch (const FuzzStop&) {
   }
   VpSysTable = invalid;
   VpNestCap = VpRunCap{};
