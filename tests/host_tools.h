@@ -1,7 +1,11 @@
-// Helpers of the tests that drive a front end from outside, through host tools (tmux, Xvfb,
-// xwd): whether a tool is there, a shell command's output, a file's bytes, a wait for a
-// condition, and the pixels of one colour in an XWD screenshot.
+// Helpers of the tests that drive a program or a front end from outside, through host tools
+// (tmux, Xvfb, xwd): whether a tool is there, a shell command's output, a file's bytes, a wait
+// for a condition, a bounded wait for a child process, and the pixels of one colour in an XWD
+// screenshot.
 #pragma once
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +15,21 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+// Waits for the child at most `limit`, and kills it past that; *status as waitpid gives it.
+// False when the child had to be killed.
+inline bool WaitChild(pid_t pid, int* status, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (waitpid(pid, status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
 
 inline bool Have(const char* tool) {
   return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;

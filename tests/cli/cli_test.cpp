@@ -38,6 +38,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/host_tools.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -233,15 +235,7 @@ TEST_P(Cli, Runs) {
     _exit(127);
   }
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "timed out";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  if (!WaitChild(pid, &status, std::chrono::seconds(60))) FAIL() << "timed out";
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   const std::string out = ReadFile(dir / ".stdout");
   EXPECT_EQ(WEXITSTATUS(status), c.rc) << "stdout:\n" << Show(out);

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/host_tools.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -129,16 +131,7 @@ class Stop : public ::testing::Test {
   int Signal(int sig) {
     kill(pid_, sig);
     int status = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() > end) {
-        ADD_FAILURE() << "qel did not end after signal " << sig;
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    if (!WaitChild(pid_, &status, std::chrono::seconds(20))) ADD_FAILURE() << "qel did not end after signal " << sig;
     pid_ = -1;
     char buf[4096];
     for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;) out_.append(buf, static_cast<size_t>(n));

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/pc_machine.h"
+#include "tests/host_tools.h"
 #include "platform/pc_render.h"
 
 namespace fs = std::filesystem;
@@ -71,16 +72,8 @@ void Zuva(ZuvaRun& run, const std::vector<std::string>& args, const std::string&
     execv(argv[0], argv.data());
     _exit(127);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "timed out";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  if (!WaitChild(pid, &status, std::chrono::seconds(60))) FAIL() << "timed out";
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   run.status = WEXITSTATUS(status);
 }
