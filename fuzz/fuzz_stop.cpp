@@ -6,3 +6,7 @@
 void MsgError(const char*, int32_t code) { throw FuzzStop{code}; }
 void MsgWarning(const char*) {}
 void MsgExit(int32_t code) { throw FuzzStop{code}; }
+void MsgProgramSet(const char*) {}
+const char* MsgProgram() { return "qel"; }
+void MsgDetail(const char*, ...) {}
+void MsgNote(const char*, ...) {}

@@ -7,6 +7,7 @@
 #include "text/str.h"
 
 void LibMain(int argc, char** argv) {
+  MsgProgramSet(argc > 0 ? argv[0] : nullptr);
   MemInit();
   for (int i = 1; i < argc; ++i) {
     if (StrComp(argv[i], "-b", 3) == -1) {

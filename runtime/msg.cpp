@@ -1,6 +1,10 @@
 #include "runtime/msg.h"
 
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "display/disp.h"
 #include "runtime/con.h"
@@ -9,6 +13,32 @@
 #include "runtime/libmain.h"
 
 namespace {
+
+char program[32] = "qel";
+char detail[1024];
+bool detailSet = false;
+
+void NoteV(const char* format, va_list args) {
+  char line[1200];
+  int n = std::snprintf(line, sizeof line, "%s: ", program);
+  if (n < 0) return;
+  const int m = std::vsnprintf(line + n, sizeof line - static_cast<size_t>(n) - 1, format, args);
+  if (m < 0) return;
+  n = std::min<int>(n + m, static_cast<int>(sizeof line) - 2);
+  line[n++] = '\n';
+  std::fflush(stderr);
+  std::fwrite(line, 1, static_cast<size_t>(n), stderr);
+  std::fflush(stderr);
+}
+
+// Written after the frame has reached standard output, so that a terminal that shows both
+// streams shows them in order.
+void WriteDetail() {
+  if (!detailSet) return;
+  detailSet = false;
+  ConFlush();
+  MsgNote("%s", detail);
+}
 
 void Repeat(char c, int32_t n) {
   for (int32_t i = 0; i < n; ++i) ConPutChar(static_cast<uint8_t>(c));
@@ -34,8 +64,34 @@ void Frame(const char* title, int32_t titleLen, const char* msg) {
 
 }  // namespace
 
+void MsgProgramSet(const char* path) {
+  if (!path) return;
+  const char* slash = std::strrchr(path, '/');
+  const char* base = slash ? slash + 1 : path;
+  if (!*base) return;
+  std::snprintf(program, sizeof program, "%s", base);
+}
+
+const char* MsgProgram() { return program; }
+
+void MsgDetail(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(detail, sizeof detail, format, args);
+  va_end(args);
+  detailSet = true;
+}
+
+void MsgNote(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  NoteV(format, args);
+  va_end(args);
+}
+
 void MsgError(const char* msg, int32_t code) {
   Frame(" Error ", 7, msg);
+  WriteDetail();
   MsgExit(code);
 }
 
@@ -43,6 +99,7 @@ void MsgWarning(const char* msg) {
   const uint8_t attr = ConAttrGet();
   Frame(" Warning ", 9, msg);
   ConAttrSet(attr);
+  WriteDetail();
 }
 
 // An exit that starts while another one waits for its key (the key script ran out at the

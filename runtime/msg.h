@@ -5,3 +5,14 @@
 [[noreturn]] void MsgError(const char* msg, int32_t code);
 void MsgWarning(const char* msg);
 [[noreturn]] void MsgExit(int32_t code);
+
+// What the program adds for people beside a framed report goes to standard error, as lines
+// "<program>: <text>"; standard output keeps exactly the system's own texts.
+// The name in front of those lines ("qel", "zuva"): the base name of the program's path.
+void MsgProgramSet(const char* path);
+const char* MsgProgram();
+// One line that says what failed and where, written after the frame of the next report (the
+// latest call wins; a report takes it).
+void MsgDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line written to standard error at once.
+void MsgNote(const char* format, ...) __attribute__((format(printf, 1, 2)));

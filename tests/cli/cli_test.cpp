@@ -10,6 +10,9 @@
 //   rc N                  expected exit status (0-255)
 //   stdout "..."          expected standard output, exactly (repeated lines are joined)
 //   has "..."             standard output contains this text
+//   stderr "..."          expected standard error, exactly (repeated lines are joined)
+//   errhas "..."          standard error contains this text
+//   env NAME "..."        an environment variable for the run
 //   expect NAME "..."     expected content of a file after the run (repeated lines are joined)
 //   absent NAME           the file must not exist after the run
 // Runs on the simulated screen (without -b) go through the headless front end:
@@ -55,6 +58,9 @@ struct Case {
   int rc = 0;
   std::optional<std::string> out;
   std::vector<std::string> has;
+  std::optional<std::string> err;
+  std::vector<std::string> errHas;
+  std::vector<std::pair<std::string, std::string>> env;
   std::vector<std::pair<std::string, std::string>> expect;
   std::vector<std::string> absent;
   std::optional<std::string> keys;
@@ -156,6 +162,9 @@ std::vector<Case> LoadCases() {
       else if (key == "rc" && !w.empty()) c.rc = std::stoi(w[0]);
       else if (key == "stdout") c.out = c.out.value_or("") + (w.empty() ? "" : w[0]);
       else if (key == "has" && !w.empty()) c.has.push_back(w[0]);
+      else if (key == "stderr") c.err = c.err.value_or("") + (w.empty() ? "" : w[0]);
+      else if (key == "errhas" && !w.empty()) c.errHas.push_back(w[0]);
+      else if (key == "env" && !w.empty()) c.env.emplace_back(w[0], w.size() > 1 ? w[1] : "");
       else if (key == "expect" && w.size() >= 1) Join(c.expect, w[0], w.size() > 1 ? w[1] : "");
       else if (key == "absent" && !w.empty()) c.absent.push_back(w[0]);
       else if (key == "keys") c.keys = c.keys.value_or("") + (w.empty() ? "" : w[0]);
@@ -221,10 +230,13 @@ TEST_P(Cli, Runs) {
       setenv("QEL_KEYS", ".keys", 1);
       setenv("QEL_SHOTS", ".shots", 1);
     }
+    for (auto& [name, value] : c.env) setenv(name.c_str(), value.c_str(), 1);
     const int in = open(".stdin", O_RDONLY);
     const int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(in, 0);
     dup2(out, 1);
+    dup2(err, 2);
     std::vector<char*> argv;
     std::string prog = QEL_BIN;
     argv.push_back(prog.data());
@@ -243,6 +255,12 @@ TEST_P(Cli, Runs) {
     EXPECT_EQ(Show(out), Show(*c.out));
   }
   for (auto& h : c.has) EXPECT_NE(out.find(h), std::string::npos) << "missing: " << Show(h) << "\nin:\n" << Show(out);
+  const std::string err = ReadFile(dir / ".stderr");
+  if (c.err) {
+    EXPECT_EQ(Show(err), Show(*c.err)) << "standard error";
+  }
+  for (auto& h : c.errHas)
+    EXPECT_NE(err.find(h), std::string::npos) << "missing on standard error: " << Show(h) << "\nin:\n" << Show(err);
   for (auto& [name, text] : c.expect) {
     EXPECT_TRUE(fs::exists(dir / name)) << name << " was not written";
     EXPECT_EQ(Show(ReadFile(dir / name)), Show(text)) << "file " << name;
