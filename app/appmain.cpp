@@ -62,21 +62,20 @@ const char kPage3[] =
     "  <cBit> : Color bits (4|8|15|16|24)\n"
     "  <font> : Font file\n";
 
-// The prompts between the pages stay in the text; only a screen waits at them. Standard input
-// in batch mode may be a terminal or a pipe that nobody answers (qel -h | head), and reading it
-// there would change nothing of what is printed.
-void PageEnd() {
+// --help prints the same pages with their prompts but reads nothing: it answers at once
+// wherever standard input comes from (qel --help | head at a terminal).
+void PageEnd(bool wait) {
   ConPutStr("\nPress any key to continue...");
-  if (!ConStreams()) KbdWaitChar();
+  if (wait) KbdWaitChar();
   ConPutStr("\n\n");
 }
 
-void Usage() {
+void Usage(bool wait) {
   ConPutStr(kBanner);
   ConPutStr(kPage1);
-  PageEnd();
+  PageEnd(wait);
   ConPutStr(kPage2);
-  PageEnd();
+  PageEnd(wait);
   ConPutStr(kPage3);
 }
 
@@ -234,8 +233,8 @@ int32_t AppMain(int32_t argc, char** argv) {
   DispModGet(&curFlags, &curRes, &curColor);
   CmdLine c;
   switch (CmdLineParse(argc, argv, curFlags, curRes, curColor, c)) {
-    case kAskUsage: Usage(); return 1;
-    case kAskHelp: Usage(); return 0;
+    case kAskUsage: Usage(true); return 1;
+    case kAskHelp: Usage(false); return 0;
     case kAskVersion:
       ConPutStr("qel ");
       ConPutStr(kLibVersion);
