@@ -62,16 +62,20 @@ const char kPage3[] =
     "  <cBit> : Color bits (4|8|15|16|24)\n"
     "  <font> : Font file\n";
 
-void Usage() {
+// --help prints the same pages with their prompts but reads nothing: it answers at once
+// wherever standard input comes from (qel --help | head at a terminal).
+void PageEnd(bool wait) {
+  ConPutStr("\nPress any key to continue...");
+  if (wait) KbdWaitChar();
+  ConPutStr("\n\n");
+}
+
+void Usage(bool wait) {
   ConPutStr(kBanner);
   ConPutStr(kPage1);
-  ConPutStr("\nPress any key to continue...");
-  KbdWaitChar();
-  ConPutStr("\n\n");
+  PageEnd(wait);
   ConPutStr(kPage2);
-  ConPutStr("\nPress any key to continue...");
-  KbdWaitChar();
-  ConPutStr("\n\n");
+  PageEnd(wait);
   ConPutStr(kPage3);
 }
 
@@ -126,11 +130,25 @@ void BinSuffix(CmdLine& c, const char* p) {
   c.width = WidthDigit(p, 2);
 }
 
+void Invalid(const char* arg) {
+  FmtArgs args;
+  args.Text0(arg);
+  MsgWarning(FmtStr("QEL : Invalid argument : %s0", args).c_str());
+  TimeDelay(1000);
+}
+
+// A size that does not fit in 32 bits, as written or after the K or M, is refused: taking what
+// the wrap leaves of it would run with some other size (-m4096M would be the default).
 void MemOption(CmdLine& c, const char* arg) {
   uint32_t len = StrLen(arg), shift = 0;
   if (arg[len - 1] == 'K') { shift = 10; --len; }
   else if (arg[len - 1] == 'M') { shift = 20; --len; }
-  const uint32_t n = len > 2 ? NumIn(U(arg + 2), len - 2, 10) : 0;
+  const uint32_t count = len > 2 ? len - 2 : 0;
+  const uint32_t n = count ? NumIn(U(arg + 2), count, 10) : 0;
+  if (!NumInFits(U(arg + 2), count, 10) || uint64_t{n} << shift > UINT32_MAX) {
+    Invalid(arg);
+    return;
+  }
   c.memorySize = n << shift;
 }
 
@@ -177,13 +195,6 @@ void DispOption(CmdLine& c, const char* p, uint16_t curFlags, uint8_t curRes, ui
   }
 }
 
-void Invalid(const char* arg) {
-  FmtArgs args;
-  args.Text0(arg);
-  MsgWarning(FmtStr("QEL : Invalid argument : %s0", args).c_str());
-  TimeDelay(1000);
-}
-
 }  // namespace
 
 int32_t CmdLineParse(int32_t argc, char** argv, uint16_t curFlags, uint8_t curRes,
@@ -194,7 +205,9 @@ int32_t CmdLineParse(int32_t argc, char** argv, uint16_t curFlags, uint8_t curRe
   c.dispColor = curColor;
   for (int32_t i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (Exact(a, "-help") || Exact(a, "-h") || Exact(a, "-?")) return 1;
+    if (Exact(a, "-help") || Exact(a, "-h") || Exact(a, "-?")) return kAskUsage;
+    if (Exact(a, "--help")) return kAskHelp;
+    if (Exact(a, "--version")) return kAskVersion;
     if (Exact(a, "-eval")) c.mode = 0;
     else if (Exact(a, "-run")) c.mode = 1;
     else if (Exact(a, "-asm")) c.mode = 2;
@@ -211,7 +224,7 @@ int32_t CmdLineParse(int32_t argc, char** argv, uint16_t curFlags, uint8_t curRe
     else Invalid(a);
   }
   if (c.memorySize == 0) c.memorySize = 65000;
-  return 0;
+  return kAskRun;
 }
 
 int32_t AppMain(int32_t argc, char** argv) {
@@ -219,9 +232,15 @@ int32_t AppMain(int32_t argc, char** argv) {
   uint8_t curRes = 0, curColor = 0;
   DispModGet(&curFlags, &curRes, &curColor);
   CmdLine c;
-  if (CmdLineParse(argc, argv, curFlags, curRes, curColor, c)) {
-    Usage();
-    return 1;
+  switch (CmdLineParse(argc, argv, curFlags, curRes, curColor, c)) {
+    case kAskUsage: Usage(true); return 1;
+    case kAskHelp: Usage(false); return 0;
+    case kAskVersion:
+      ConPutStr("qel ");
+      ConPutStr(kLibVersion);
+      ConPutStr("\n");
+      return 0;
+    default: break;
   }
   if (c.signalsOn) SigOpen();
 

@@ -19,7 +19,12 @@ struct CmdLine {
   bool signalsOn = false;
 };
 
+// What the command line asks for: a mode run, the usage text (-help, -h, -?; exit code 1), the
+// usage text as GNU tools give it (--help, exit code 0) or the version (--version).
+enum : int32_t { kAskRun = 0, kAskUsage = 1, kAskHelp = 2, kAskVersion = 3 };
+
 // Fills c from the arguments, warning about each one it cannot use; the current display flags,
-// resolution and colour index are the display defaults. Gives 1 when the usage text is asked for.
+// resolution and colour index are the display defaults. The first of the requests for help or
+// the version decides, as -help does; later arguments are not looked at.
 int32_t CmdLineParse(int32_t argc, char** argv, uint16_t curFlags, uint8_t curRes,
                      uint8_t curColor, CmdLine& c);

@@ -111,6 +111,20 @@ void Ramp(uint32_t red) {
 }  // namespace
 
 int32_t AppMain(int32_t argc, char** argv) {
+  // As GNU tools answer them, wherever they stand: the usage text or the version, and a normal
+  // end.
+  for (int32_t i = 1; i < argc; ++i) {
+    if (StrComp(argv[i], "--help", 7) == -1) {
+      ConPutStr(kUsage);
+      return 0;
+    }
+    if (StrComp(argv[i], "--version", 10) == -1) {
+      ConPutStr("zuva ");
+      ConPutStr(kLibVersion);
+      ConPutStr("\n");
+      return 0;
+    }
+  }
   if (argc != 4 || !IsNumber(argv[1]) || !IsNumber(argv[2]) || !IsNumber(argv[3])) {
     ConPutStr(kUsage);
     return 1;

@@ -38,6 +38,8 @@ struct PcRegs {
 void PcOpen();
 void PcClose();
 bool PcActive();
+// True while the machine runs on the headless front end, whose screen nobody watches.
+bool PcHeadless();
 
 // Ports: 8- and 16-bit input and output (a 16-bit output to an index/data pair writes the
 // low byte to port and the high byte to port + 1).

@@ -17,6 +17,7 @@ namespace {
 
 PcFrontEnd* front = nullptr;
 bool active = false;
+bool headless = false;
 bool gone = false;
 unsigned afterGone = 0;
 
@@ -74,6 +75,7 @@ void PcOpen() {
   if (active) return;
   PcMachineReset();
   gone = false, afterGone = 0;
+  headless = false;
   const char* screen = std::getenv("QEL_SCREEN");
   std::string want = screen && *screen ? screen : (isatty(0) && isatty(1) ? "terminal" : "headless");
   if (want == "terminal")
@@ -81,6 +83,7 @@ void PcOpen() {
   else if (want == "window")
     front = PcWindowOpen();
   else {
+    headless = true;
     if (want != "headless") std::fprintf(stderr, "QEL : QEL_SCREEN=%s is not a front end; running headless\n", want.c_str());
     front = PcHeadlessOpen();
   }
@@ -96,6 +99,8 @@ void PcClose() {
 }
 
 bool PcActive() { return active; }
+
+bool PcHeadless() { return active && headless; }
 
 void PcKeyLook() {
   if (!front) return;

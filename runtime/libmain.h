@@ -4,6 +4,8 @@
 #include <cstdint>
 
 extern int32_t BatchMode;
+// The programs' version, as --version prints it after the program's name.
+extern const char kLibVersion[];
 
 // Each program supplies its own main routine; its result becomes the exit code.
 int32_t AppMain(int32_t argc, char** argv);

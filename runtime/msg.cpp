@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "display/disp.h"
+#include "platform/pc.h"
 #include "runtime/con.h"
 #include "runtime/file.h"
 #include "runtime/kbd.h"
@@ -29,6 +30,13 @@ void NoteV(const char* format, va_list args) {
   std::fflush(stderr);
   std::fwrite(line, 1, static_cast<size_t>(n), stderr);
   std::fflush(stderr);
+}
+
+// The headless screen is watched by nobody: its reports are copied to standard error, one line
+// each. Batch mode needs no copy, as its frame is on standard output already; the terminal and
+// the window show theirs.
+void CopyReport(const char* msg) {
+  if (PcHeadless()) MsgNote("%s", msg);
 }
 
 // Written after the frame has reached standard output, so that a terminal that shows both
@@ -91,6 +99,7 @@ void MsgNote(const char* format, ...) {
 
 void MsgError(const char* msg, int32_t code) {
   Frame(" Error ", 7, msg);
+  CopyReport(msg);
   WriteDetail();
   MsgExit(code);
 }
@@ -99,6 +108,7 @@ void MsgWarning(const char* msg) {
   const uint8_t attr = ConAttrGet();
   Frame(" Warning ", 9, msg);
   ConAttrSet(attr);
+  CopyReport(msg);
   WriteDetail();
 }
 

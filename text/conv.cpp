@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/modes.h"
@@ -12,6 +13,7 @@
 #include "runtime/mem.h"
 #include "runtime/msg.h"
 #include "text/num.h"
+#include "text/show.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <tmmintrin.h>
@@ -217,8 +219,9 @@ void EndLastLine(uint8_t* out, uint8_t*& p) {
   }
 }
 
+// On failure *failAt (when given) is where the item that failed starts.
 int64_t BinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uint32_t base,
-                uint32_t width, bool fast) {
+                uint32_t width, bool fast, uint32_t* failAt = nullptr) {
   if (!text && n) return -1;
 #ifdef QEL_CONV_SSSE3
   fast = fast && base == 16 && width == 1 && HasSsse3();
@@ -233,12 +236,17 @@ int64_t BinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uin
       ++i;
       continue;
     }
+    const uint32_t item = i;
+    auto fail = [&]() {
+      if (failAt) *failAt = item;
+      return -1;
+    };
     if (c == '"') {
       ++i;
       const void* q = std::memchr(text + i, '"', n - i);
       const uint32_t len = q ? static_cast<uint32_t>(static_cast<const uint8_t*>(q) - (text + i)) : n - i;
       if (out) {
-        if (s + len > cap) return -1;
+        if (s + len > cap) return fail();
         std::memcpy(out + s, text + i, len);
       }
       s += len;
@@ -260,10 +268,10 @@ int64_t BinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uin
     const uint32_t start = i;
     while (i < n && !Sep(text[i])) ++i;
     // An invalid width fails the size query too: the conversion it prepares could not succeed.
-    if (w != 1 && w != 2 && w != 4) return -1;
+    if (w != 1 && w != 2 && w != 4) return fail();
     s += w;
     if (!out) continue;
-    if (s > cap) return -1;
+    if (s > cap) return fail();
     uint32_t v = NumIn(text + start, i - start, base);
     for (uint8_t* o = out + s - w; o < out + s; v >>= 8) *o++ = static_cast<uint8_t>(v);
   }
@@ -429,13 +437,19 @@ int64_t DoBinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, u
 uint32_t DoBinStreamBytes(uint32_t window) { return 3 * window + 8; }
 
 int32_t DoBinStream(int32_t in, uint32_t n, int32_t out, uint32_t base, uint32_t width,
-                    uint8_t* buf, uint32_t window) {
+                    uint8_t* buf, uint32_t window, uint64_t* failAt) {
   uint8_t* const text = buf;
   uint8_t* const bytes = buf + window;  // room for 2 * window + 8: no item gives more
   const uint64_t cap = n;
   uint64_t s = 0, rest = n;
   uint32_t have = 0;  // text carried over from the window before
+  uint64_t origin = 0;  // where text[0] stands in the file
+  uint64_t stringAt = 0;  // where the string that goes on across windows starts
   bool inString = false;
+  auto fail = [&](uint64_t at) {
+    if (failAt) *failAt = at;
+    return -1;
+  };
   auto fill = [&]() {
     const uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(window - have, rest));
     if (k && FileRead(0, in, text + have, k) != static_cast<int32_t>(k)) return false;
@@ -451,7 +465,7 @@ int32_t DoBinStream(int32_t in, uint32_t n, int32_t out, uint32_t base, uint32_t
     if (inString) {
       const void* q = std::memchr(text, '"', have);
       const uint32_t len = q ? static_cast<uint32_t>(static_cast<const uint8_t*>(q) - text) : have;
-      if (s + len > cap) return -1;
+      if (s + len > cap) return fail(stringAt);
       std::memcpy(bytes, text, len);
       s += len;
       made = len;
@@ -463,6 +477,7 @@ int32_t DoBinStream(int32_t in, uint32_t n, int32_t out, uint32_t base, uint32_t
     if (whole == i && !open && !last && i == 0) {
       // One number fills the window: read it on, window by window, to its end.
       LongNumber num;
+      const uint64_t numberAt = origin;
       uint32_t at = 0;
       num.Start(text, have, base, width, at);
       for (;;) {
@@ -472,32 +487,36 @@ int32_t DoBinStream(int32_t in, uint32_t n, int32_t out, uint32_t base, uint32_t
         if (end < have || rest == 0) {
           std::memmove(text, text + end, have - end);
           have -= end;
+          origin += end;
           break;
         }
+        origin += have;
         have = 0;
         at = 0;
         if (!fill()) return -2;
       }
       const int32_t w = num.width;
-      if (w != 1 && w != 2 && w != 4) return -1;
+      if (w != 1 && w != 2 && w != 4) return fail(numberAt);
       s += static_cast<uint32_t>(w);
-      if (s > cap) return -1;
+      if (s > cap) return fail(numberAt);
       uint32_t v = num.Value();
       for (int32_t k = 0; k < w; ++k, v >>= 8) bytes[k] = static_cast<uint8_t>(v);
       put(static_cast<uint32_t>(w));
       continue;
     }
     if (whole > i) {
+      uint32_t itemAt = 0;
       const int64_t r = BinConv(text + i, whole - i, bytes + made, static_cast<uint32_t>(cap - s),
-                                base, width, true);
-      if (r < 0) return -1;
+                                base, width, true, &itemAt);
+      if (r < 0) return fail(origin + i + itemAt);
       s += static_cast<uint64_t>(r);
       made += static_cast<uint32_t>(r);
     }
     uint32_t keep = whole;
     if (open) {
       const uint32_t len = have - whole - 1;
-      if (s + len > cap) return -1;
+      stringAt = origin + whole;
+      if (s + len > cap) return fail(stringAt);
       std::memcpy(bytes + made, text + whole + 1, len);
       s += len;
       made += len;
@@ -507,6 +526,7 @@ int32_t DoBinStream(int32_t in, uint32_t n, int32_t out, uint32_t base, uint32_t
     if (made) put(made);
     std::memmove(text, text + keep, have - keep);
     have -= keep;
+    origin += keep;
   }
   return 0;
 }
@@ -546,6 +566,60 @@ int32_t DoStr(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
   return 0;
 }
 
+namespace {
+
+// Where -bin failed, for people: the line and column of the item in the text, the item itself
+// and why. The converter keeps only the item's offset; the lines are counted here by reading
+// the text again from its start, so that only a failed run pays for them.
+void BinFailDetail(int32_t hin, const char* name, uint32_t nameLen, uint64_t at, uint32_t n,
+                   uint8_t* buf, uint32_t size) {
+  if (FileSeek(0, hin, 0, 0) != 0) return;
+  uint64_t pos = 0, line = 1, lineStart = 0;
+  uint8_t item[kShowBytes + 1];
+  uint32_t got = 0;
+  while (got < sizeof item) {
+    const int32_t r = FileRead(0, hin, buf, size);
+    if (r <= 0) break;
+    const uint8_t* b = buf;
+    uint64_t k = static_cast<uint64_t>(r);
+    if (pos < at) {
+      const uint64_t before = std::min<uint64_t>(k, at - pos);
+      for (const uint8_t* q = b; (q = static_cast<const uint8_t*>(std::memchr(q, '\n', b + before - q)));
+           ++q) {
+        ++line;
+        lineStart = pos + static_cast<uint64_t>(q - b) + 1;
+      }
+      b += before, k -= before, pos += before;
+    }
+    const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(k, sizeof item - got));
+    std::memcpy(item + got, b, take);
+    got += take;
+    pos += k;
+  }
+  // The item: a string to its closing quote, a number to its separator; one line either way.
+  uint32_t len = 1;
+  if (got && item[0] == '"') {
+    while (len < got && item[len] != '"' && item[len] != '\r' && item[len] != '\n') ++len;
+    if (len < got && item[len] == '"') ++len;
+  } else {
+    while (len < got && !Sep(item[len])) ++len;
+  }
+  len = std::min(len, got);
+  const bool badWidth = got >= 2 && item[0] != '"' && item[1] == ':' && item[0] != '1' &&
+                        item[0] != '2' && item[0] != '4';
+  const std::string shown = StrShow(item, len);
+  if (badWidth)
+    MsgDetail("%.*s: line %llu, column %llu: %s: an item's width is 1, 2 or 4", int(nameLen), name,
+              static_cast<unsigned long long>(line),
+              static_cast<unsigned long long>(at - lineStart + 1), shown.c_str());
+  else
+    MsgDetail("%.*s: line %llu, column %llu: %s: the binary result would be longer than the text (%u bytes)",
+              int(nameLen), name, static_cast<unsigned long long>(line),
+              static_cast<unsigned long long>(at - lineStart + 1), shown.c_str(), n);
+}
+
+}  // namespace
+
 // A failed conversion leaves the output empty, as when the whole text was converted before
 // anything was written.
 int32_t DoBin(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
@@ -559,8 +633,10 @@ int32_t DoBin(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
   // A text of 4 GiB or more has no 32-bit size: refused as the block for it would be.
   if (n == UINT32_MAX) MsgError("MemGet : Not enough memory", -5);
   uint8_t* buf = static_cast<uint8_t*>(MemGet(1, DoBinStreamBytes(kBinWindow)));
-  const int32_t r = DoBinStream(hin, n, hout, base, width, buf, kBinWindow);
+  uint64_t failAt = 0;
+  const int32_t r = DoBinStream(hin, n, hout, base, width, buf, kBinWindow, &failAt);
   if (r < 0) {
+    if (r == -1) BinFailDetail(hin, in, inLen, failAt, n, buf, DoBinStreamBytes(kBinWindow));
     FileSize(1, hout, 0);
     MsgError(r == -1 ? "DoBin : Cannot convert" : "FileRead : Read file", r == -1 ? -1 : -6);
   }

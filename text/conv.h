@@ -24,9 +24,10 @@ int64_t DoBinConv(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, u
 // the bytes that DoBinConv gives for the whole text with capacity n, as each window is done.
 // Windows end after whole items; a string or a number longer than a window goes on across
 // windows. buf holds DoBinStreamBytes(window) bytes and is all the memory used; window is 16
-// or more. 0 on success, -1 where DoBinConv fails, -2 when the text cannot be read.
+// or more. 0 on success, -1 where DoBinConv fails, -2 when the text cannot be read. After -1,
+// *failAt (when given) is the offset in the text of the item that failed.
 int32_t DoBinStream(int32_t in, uint32_t n, int32_t out, uint32_t base, uint32_t width,
-                    uint8_t* buf, uint32_t window);
+                    uint8_t* buf, uint32_t window, uint64_t* failAt = nullptr);
 uint32_t DoBinStreamBytes(uint32_t window);
 
 // The same conversions step by step, without the table-driven and vector fast paths: the

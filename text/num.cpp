@@ -151,36 +151,70 @@ uint32_t NumHexIn(const uint8_t* text, uint32_t count) {
   return v;
 }
 
-uint32_t NumIn(const uint8_t* text, uint32_t length, uint32_t base) {
-  if (!text) return 0;
+namespace {
+
+// What NumIn reads: the digits after leading blanks, a sign and a base prefix, and their base
+// (the prefix's, or the default one).
+struct NumText {
+  const uint8_t* digits;
+  uint32_t count;
+  uint32_t base;
+  bool negative;
+};
+
+NumText Split(const uint8_t* text, uint32_t length, uint32_t base) {
   while (length && *text == ' ') {
     ++text;
     --length;
   }
-  bool negative = false;
+  NumText t{text, length, base, false};
   if (length && (*text == '+' || *text == '-')) {
-    negative = *text == '-';
-    ++text;
-    --length;
+    t.negative = *text == '-';
+    ++t.digits;
+    --t.count;
   }
+  if (t.count >= 2 && t.digits[0] == '0') {
+    const uint8_t p = t.digits[1];
+    const uint32_t b = p == 'b' ? 2 : p == 'd' ? 10 : p == 'h' || p == 'x' ? 16 : 0;
+    if (b) {
+      t.base = b;
+      t.digits += 2;
+      t.count -= 2;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+uint32_t NumIn(const uint8_t* text, uint32_t length, uint32_t base) {
+  if (!text) return 0;
+  const NumText t = Split(text, length, base);
   uint32_t v = 0;
-  bool prefixed = false;
-  if (length >= 2 && text[0] == '0') {
-    prefixed = true;
-    switch (text[1]) {
-      case 'b': v = NumBinIn(text + 2, length - 2); break;
-      case 'd': v = NumDecIn(text + 2, length - 2); break;
-      case 'h': case 'x': v = NumHexIn(text + 2, length - 2); break;
-      default: prefixed = false;
-    }
+  switch (t.base) {
+    case 2: v = NumBinIn(t.digits, t.count); break;
+    case 10: v = NumDecIn(t.digits, t.count); break;
+    case 16: v = NumHexIn(t.digits, t.count); break;
+    default: return 0;
   }
-  if (!prefixed) {
-    switch (base) {
-      case 2: v = NumBinIn(text, length); break;
-      case 10: v = NumDecIn(text, length); break;
-      case 16: v = NumHexIn(text, length); break;
-      default: return 0;
+  return t.negative ? 0u - v : v;
+}
+
+// The digit readers' steps without the wrap: the value leaves 0..2^32-1 (a character other
+// than a digit may also take it below 0) exactly where the 32-bit reading wraps.
+bool NumInFits(const uint8_t* text, uint32_t length, uint32_t base) {
+  if (!text) return true;
+  const NumText t = Split(text, length, base);
+  int64_t v = 0;
+  for (uint32_t i = 0; i < t.count; ++i) {
+    const uint8_t c = t.digits[i];
+    switch (t.base) {
+      case 2: v = v << 1 | (c == '1' ? 1 : 0); break;
+      case 10: v = v * 10 + (int64_t{c} - '0'); break;
+      case 16: v = v << 4 | NumDigitVal(c); break;
+      default: return true;
     }
+    if (v < 0 || v > int64_t{UINT32_MAX}) return false;
   }
-  return negative ? 0u - v : v;
+  return true;
 }

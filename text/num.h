@@ -23,6 +23,9 @@ uint32_t NumBinIn(const uint8_t* text, uint32_t count);
 uint32_t NumDecIn(const uint8_t* text, uint32_t count);
 uint32_t NumHexIn(const uint8_t* text, uint32_t count);
 uint32_t NumIn(const uint8_t* text, uint32_t length, uint32_t base);
+// False when the digits that NumIn reads (after the sign and the base prefix) make a number
+// beyond 32 bits, whose reading has wrapped.
+bool NumInFits(const uint8_t* text, uint32_t length, uint32_t base);
 
 // The argument area is a byte block read (or, for StrScan, written) front to back with no gaps;
 // text references in it are segmented VP references (paragraph * 16 + offset).

@@ -68,8 +68,30 @@ TEST(CmdLine, MemorySize) {
   const struct { const char* arg; uint32_t size; } cases[] = {
       {"-m64K", 65536}, {"-m2M", 2u << 20}, {"-m1000", 1000}, {"-m", 65000}, {"-m0", 65000},
       {"-m0x10K", 16384}, {"-m4096M", 65000}, {"-mK", 65000}, {"-m-1", 0xFFFFFFFFu},
+      {"-m4095M", 0xFFF00000u}, {"-m4194303K", 0xFFFFFC00u}, {"-m4294967295", 0xFFFFFFFFu},
   };
   for (const auto& t : cases) EXPECT_EQ(Parse({t.arg}).c.memorySize, t.size) << t.arg;
+}
+
+// A size beyond 32 bits, as written or after K or M, is an invalid argument and leaves the size
+// given before it. Each draws the warning and its pause of a second, so each is a test.
+class MemoryBeyond32Bits : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MemoryBeyond32Bits, KeepsTheSizeBefore) {
+  EXPECT_EQ(Parse({"-m64K", GetParam()}).c.memorySize, 65536u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MemoryBeyond32Bits,
+                         ::testing::Values("-m4096M", "-m4097M", "-m4194304K", "-m4294967296",
+                                           "-m0x100000000", "-m99999999999999999999", "-m-1K"));
+
+TEST(CmdLine, HelpAndVersionAsGnuToolsHaveThem) {
+  EXPECT_EQ(Parse({"--help"}).help, kAskHelp);
+  EXPECT_EQ(Parse({"--version"}).help, kAskVersion);
+  // The first request decides, in the order of the arguments.
+  EXPECT_EQ(Parse({"a", "--version", "-h"}).help, kAskVersion);
+  EXPECT_EQ(Parse({"-?", "--help"}).help, kAskUsage);
+  EXPECT_EQ(Parse({"-m64K", "--help", "--version"}).help, kAskHelp);
 }
 
 TEST(CmdLine, StrSuffix) {

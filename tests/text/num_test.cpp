@@ -190,6 +190,33 @@ TEST(NumIn, SignsPrefixesAndUncheckedDigits) {
   EXPECT_EQ(NumIn(nullptr, 5, 10), 0u);
 }
 
+// Whether NumIn's reading wrapped: the digits after sign and prefix, read without the wrap,
+// leave 0 .. 2^32 - 1 (a non-digit character may also take the value below 0).
+TEST(NumIn, FitsTellsWhereTheReadingWraps) {
+  const struct {
+    const char* text;
+    uint32_t base;
+    bool fits;
+  } cases[] = {
+      {"4294967295", 10, true},   {"4294967296", 10, false}, {"-4294967295", 10, true},
+      {"-4294967296", 10, false}, {"0xFFFFFFFF", 10, true},  {"0x100000000", 10, false},
+      {"FFFFFFFF", 16, true},     {"1FFFFFFFF", 16, false},  {"0d4294967296", 16, false},
+      {"99999999999999999999999", 10, false},
+      {"00000000000000000000001", 10, true},  // length alone is no overflow
+      {"12a", 10, true},                      // 169, as NumIn reads it
+      {"/", 10, false},                       // 0 - 1
+      {"1G", 16, true},                       {"", 10, true},
+      {"12", 8, true},                        // read as 0 in a base NumIn does not know
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NumInFits(U(c.text), static_cast<uint32_t>(std::strlen(c.text)), c.base), c.fits) << c.text;
+  const std::string ones32(32, '1'), ones33(33, '1');
+  EXPECT_TRUE(NumInFits(U(ones32.c_str()), 32, 2));
+  EXPECT_FALSE(NumInFits(U(ones33.c_str()), 33, 2));
+  EXPECT_FALSE(NumInFits(U(("0b" + ones33).c_str()), 35, 10));
+  EXPECT_TRUE(NumInFits(U("4294967296"), 9, 10));  // exactly the given length
+}
+
 // Whatever NumOut writes, NumIn reads back as the same W-byte value in the same base.
 TEST(NumIn, ReadsBackEveryNumOutForm) {
   std::mt19937 rng(7);

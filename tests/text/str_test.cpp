@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "text/show.h"
 #include "text/str.h"
 
 namespace {
@@ -153,6 +154,18 @@ TEST(Str, GroupSearchOverALongRunOfOpeningCharactersIsQuick) {
   int32_t len = 0;
   EXPECT_EQ(StrFindPair('{', '}', run.data(), static_cast<uint32_t>(run.size()), &len), (1 << 20) - 1);
   EXPECT_EQ(len, 2);
+}
+
+// Input text in a line for people: one line whatever it holds, and cut at 40 bytes.
+TEST(StrShow, EscapesAndCuts) {
+  const auto show = [](const std::string& t) {
+    return StrShow(reinterpret_cast<const uint8_t*>(t.data()), static_cast<uint32_t>(t.size()));
+  };
+  EXPECT_EQ(show(""), "\"\"");
+  EXPECT_EQ(show(std::string("a\r\n\t\"\\\0\x7F\xFF", 9)), "\"a\\r\\n\\t\\\"\\\\\\x00\\x7F\\xFF\"");
+  const std::string forty(40, 'x');
+  EXPECT_EQ(show(forty), "\"" + forty + "\"");
+  EXPECT_EQ(show(forty + "yz"), "\"" + forty + "\"...");
 }
 
 }  // namespace
