@@ -202,15 +202,24 @@ TEST_F(Stop, ConversionsLeaveTheirOutputOldOrComplete) {
   std::string data(8 << 20, '\0');
   for (char& c : data) c = static_cast<char>(rng());
   Spit(dir_ / "in.bin", data);
-  ASSERT_EQ(std::system(("cd " + dir_.string() + " && " QEL_BIN " -b -str in.bin full.lst >/dev/null").c_str()), 0);
-  const std::string listing = Slurp(dir_ / "full.lst");
+  std::string text;
+  for (int i = 0; i < 800000; ++i) text += i % 2 ? "#4   05\r\n" : "+    00\r\n";
+  Spit(dir_ / "in.asm", text);
+  ASSERT_EQ(std::system(("cd " + dir_.string() + " && " QEL_BIN " -b -str in.bin full.lst >/dev/null && " QEL_BIN
+                         " -b -asm in.asm full.prg >/dev/null").c_str()),
+            0);
+  const std::string listing = Slurp(dir_ / "full.lst"), program = Slurp(dir_ / "full.prg");
   struct Job {
     std::vector<std::string> args;
     const char* out;
     const std::string& complete;
   };
+  // The evaluator copies the assembler text, which holds no command, as it is.
   const Job jobs[] = {{{"-b", "-str", "in.bin", "out.lst"}, "out.lst", listing},
-                      {{"-b", "-bin:x1", "full.lst", "out.bin"}, "out.bin", data}};
+                      {{"-b", "-bin:x1", "full.lst", "out.bin"}, "out.bin", data},
+                      {{"-b", "-asm", "in.asm", "out.prg"}, "out.prg", program},
+                      {{"-b", "-dis", "full.prg", "out.asm"}, "out.asm", text},
+                      {{"-b", "-m16000000", "in.asm", "out.txt"}, "out.txt", text}};
   for (const Job& j : jobs) {
     for (int delay : {0, 2, 5, 10, 20, 40, 80}) {
       SCOPED_TRACE(std::string(j.out) + " after " + std::to_string(delay) + " ms");
@@ -232,7 +241,8 @@ TEST_F(Stop, ConversionsLeaveTheirOutputOldOrComplete) {
         EXPECT_TRUE(got == "old" || got == j.complete)
             << "stopped, and the output is " << got.size() << " bytes";
       }
-      EXPECT_EQ(Names(), (std::vector<std::string>{"full.lst", "in.bin", j.out}));
+      EXPECT_EQ(Names(),
+                (std::vector<std::string>{"full.lst", "full.prg", "in.asm", "in.bin", j.out}));
     }
     fs::remove(dir_ / j.out);
   }
