@@ -248,4 +248,32 @@ TEST_F(Stop, ConversionsLeaveTheirOutputOldOrComplete) {
   }
 }
 
+// A run killed outright (SIGKILL, a power cut) leaves its temporary behind, beside an output
+// that is as it was; the next run that writes the same output removes it.
+TEST_F(Stop, KilledRunsTemporaryIsRemovedByTheNextRun) {
+  std::mt19937 rng(7);
+  std::string data(16 << 20, '\0');
+  for (char& c : data) c = static_cast<char>(rng());
+  Spit(dir_ / "in.bin", data);
+  Spit(dir_ / "out.lst", "old");
+  auto temporaries = [&] {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(dir_)) n += e.path().filename().string().rfind(".out.lst.qel-", 0) == 0;
+    return n;
+  };
+  Start({"-b", "-str", "in.bin", "out.lst"}, false);
+  // Looked for without a pause: the temporary lives only while the listing is made.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (temporaries() == 0 && std::chrono::steady_clock::now() < end) {
+  }
+  const int status = Signal(SIGKILL);
+  if (!WIFSIGNALED(status)) GTEST_SKIP() << "the run ended before it could be killed";
+  ASSERT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(Slurp(dir_ / "out.lst"), "old");
+  ASSERT_EQ(temporaries(), 1);
+  ASSERT_EQ(std::system(("cd " + dir_.string() + " && " QEL_BIN " -b -str in.bin out.lst >/dev/null").c_str()), 0);
+  EXPECT_EQ(temporaries(), 0);
+  EXPECT_GT(fs::file_size(dir_ / "out.lst"), data.size());
+}
+
 }  // namespace
