@@ -12,9 +12,9 @@ int32_t DoFont(const char* name, uint32_t length) {
     name = "asc0816.fnt";
     length = StrLen(name);
   }
-  FileCreate(1, name, length);
-  const int32_t h = FileOpen(1, name, length, 2);
+  FileOutCreate(1, name, length);
+  const int32_t h = FileOutOpen(1, name, length);
   FileWrite(1, h, font, 4096);
-  FileClose(h);
+  FileOutClose(1, h);
   return 0;
 }

@@ -231,6 +231,10 @@ int32_t FileOutOpen(uint8_t stop, const char* name, uint32_t length) {
 
 int32_t FileOutClose(uint8_t, int32_t handle) { return FileClose(handle); }
 
+int32_t FileOutBegin(const char*) { return -1; }
+
+void FileOutDrop(int32_t handle) { FileClose(handle); }
+
 void FileOutEnd() {}
 
 int32_t FileDistinct(uint8_t stop, const char* in, uint32_t inLen, const char* out,

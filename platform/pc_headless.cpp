@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -72,8 +74,12 @@ class Headless final : public PcFrontEnd {
     PcFrame f;
     PcRenderFrame(f);
     const std::string base = shots_ + name;
-    if (!PcWritePng((base + ".png").c_str(), f) || !PcWriteText((base + ".txt").c_str())) {
+    const std::string png = base + ".png", txt = base + ".txt";
+    const bool pngDone = PcWritePng(png.c_str(), f);
+    if (!pngDone || !PcWriteText(txt.c_str())) {
+      const int err = errno;
       shots_.clear();  // one report, and no second try on the way out
+      MsgDetail("cannot write '%s': %s", (pngDone ? txt : png).c_str(), std::strerror(err));
       static std::string message;
       message = "QEL_SHOTS : Screen dump " + base;
       MsgError(message.c_str(), -6);

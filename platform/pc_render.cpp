@@ -5,12 +5,30 @@
 
 #include <png.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/pc_machine.h"
+#include "runtime/file.h"
 
 namespace {
+
+// A dump is written under a temporary name and put in place whole, so that a full disk or a
+// stop leaves no empty or partial dump behind; errno says why it failed.
+bool WriteWhole(const char* path, const void* data, size_t n) {
+  const int32_t h = FileOutBegin(path);
+  if (h < 0) return false;
+  errno = 0;
+  if (n > INT32_MAX || FileWrite(0, h, data, static_cast<uint32_t>(n)) != static_cast<int32_t>(n)) {
+    const int err = errno ? errno : ENOSPC;
+    FileOutDrop(h);
+    errno = err;
+    return false;
+  }
+  return FileOutClose(0, h) == 0;
+}
 
 // Code page 437 as Unicode, with code 0 shown as a blank and 1-31 and 127 as their glyphs.
 constexpr uint16_t kCp437[256] = {
@@ -220,7 +238,11 @@ bool PcWritePng(const char* path, const PcFrame& f) {
   img.version = PNG_IMAGE_VERSION;
   img.width = png_uint_32(f.width), img.height = png_uint_32(f.height);
   img.format = PNG_FORMAT_RGB;
-  return png_image_write_to_file(&img, path, 0, rgb.data(), 0, nullptr) != 0;
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&img, nullptr, &size, 0, rgb.data(), 0, nullptr)) return false;
+  std::vector<uint8_t> png(size);
+  if (!png_image_write_to_memory(&img, png.data(), &size, 0, rgb.data(), 0, nullptr)) return false;
+  return WriteWhole(path, png.data(), size);
 }
 
 bool PcReadPng(const char* path, PcFrame& f) {
@@ -238,9 +260,6 @@ bool PcReadPng(const char* path, PcFrame& f) {
 }
 
 bool PcWriteText(const char* path) {
-  FILE* fp = std::fopen(path, "wb");
-  if (!fp) return false;
   const std::string s = PcTextLayer();
-  const bool ok = std::fwrite(s.data(), 1, s.size(), fp) == s.size();
-  return std::fclose(fp) == 0 && ok;
+  return WriteWhole(path, s.data(), s.size());
 }

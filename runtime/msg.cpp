@@ -118,6 +118,9 @@ void MsgExit(int32_t code) {
   static bool exiting = false;
   const bool again = exiting;
   exiting = true;
+  // Every output still open here is incomplete (its writer closes it when it is whole): it goes
+  // before the prompt, so that a run ended at the prompt leaves nothing half-written behind.
+  FileOutEnd();
   if (!ConStreams() && !again) {
     ConPutStr("\nPress any key to exit...");
     KbdFlush();
@@ -125,7 +128,7 @@ void MsgExit(int32_t code) {
     ConPutStr("\n\n");
   }
   ConClose();
-  FileOutEnd();
+  FileOutEnd();  // the last screen dump, had it failed half-way
   ConFlush();
   std::exit(static_cast<int>(static_cast<uint32_t>(code) & 0xFFFF));
 }

@@ -534,9 +534,9 @@ int32_t DoBinStream(int32_t in, uint32_t n, int32_t out, uint32_t base, uint32_t
 int32_t DoStr(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
               uint8_t width, uint16_t flags, uint32_t columns) {
   if (!in || !out) MsgError("DoStr : Missing file name(s)", -2);
+  const int32_t hin = FileOpen(1, in, inLen, 1);
   FileDistinct(1, in, inLen, out, outLen);
   FileOutCreate(1, out, outLen);
-  const int32_t hin = FileOpen(1, in, inLen, 1);
   const int32_t hout = FileOutOpen(1, out, outLen);
   const uint32_t n = FileLength(hin);
   const int64_t size = DoStrSize(n, base, width, flags, columns, nullptr, nullptr);
@@ -620,14 +620,12 @@ void BinFailDetail(int32_t hin, const char* name, uint32_t nameLen, uint64_t at,
 
 }  // namespace
 
-// A failed conversion leaves the output empty, as when the whole text was converted before
-// anything was written.
 int32_t DoBin(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
               uint8_t width) {
   if (!in || !out) MsgError("DoBin : Missing file name(s)", -2);
+  const int32_t hin = FileOpen(1, in, inLen, 1);
   FileDistinct(1, in, inLen, out, outLen);
   FileOutCreate(1, out, outLen);
-  const int32_t hin = FileOpen(1, in, inLen, 1);
   const int32_t hout = FileOutOpen(1, out, outLen);
   const uint32_t n = FileLength(hin);
   // A text of 4 GiB or more has no 32-bit size: refused as the block for it would be.
@@ -637,7 +635,6 @@ int32_t DoBin(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
   const int32_t r = DoBinStream(hin, n, hout, base, width, buf, kBinWindow, &failAt);
   if (r < 0) {
     if (r == -1) BinFailDetail(hin, in, inLen, failAt, n, buf, DoBinStreamBytes(kBinWindow));
-    FileSize(1, hout, 0);
     MsgError(r == -1 ? "DoBin : Cannot convert" : "FileRead : Read file", r == -1 ? -1 : -6);
   }
   FileOutClose(1, hout);

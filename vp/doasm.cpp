@@ -42,9 +42,9 @@ int32_t DoAsm(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
   if (!in || !out) MsgError("DoAsm : Missing file name(s)", -2);
   const uint32_t piece = memSize - memSize % 9;
   uint8_t* buf = static_cast<uint8_t*>(MemGet(1, piece));
+  const int32_t text = FileOpen(1, in, inLen, 1);
   FileDistinct(1, in, inLen, out, outLen);
   FileOutCreate(1, out, outLen);
-  const int32_t text = FileOpen(1, in, inLen, 1);
   const int32_t prog = FileOutOpen(1, out, outLen);
   uint32_t rest = FileLength(text), total = 0;
   while (piece && rest > 0) {
@@ -76,9 +76,9 @@ int32_t DoDis(const char* in, uint32_t inLen, const char* out, uint32_t outLen, 
   const uint32_t words = memSize / 11;
   uint8_t* buf = static_cast<uint8_t*>(MemGet(1, 11 * words));
   uint8_t* lines = buf + 2 * words;
+  const int32_t prog = FileOpen(1, in, inLen, 1);
   FileDistinct(1, in, inLen, out, outLen);
   FileOutCreate(1, out, outLen);
-  const int32_t prog = FileOpen(1, in, inLen, 1);
   const int32_t text = FileOutOpen(1, out, outLen);
   uint32_t rest = FileLength(prog), total = 0;
   while (words && rest > 0) {

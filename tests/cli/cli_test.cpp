@@ -13,8 +13,12 @@
 //   stderr "..."          expected standard error, exactly (repeated lines are joined)
 //   errhas "..."          standard error contains this text
 //   env NAME "..."        an environment variable for the run
+//   fsize N               no file can grow beyond N bytes (a write past that fails, as on a
+//                         full disk; standard output and error are files too)
 //   expect NAME "..."     expected content of a file after the run (repeated lines are joined)
 //   absent NAME           the file must not exist after the run
+// After every run no temporary output (".<name>.qel-XXXXXX") may be left anywhere in the folder,
+// other than files the case gave.
 // Runs on the simulated screen (without -b) go through the headless front end:
 //   keys "..."            the key script (QEL_KEYS; repeated lines are joined); screen dumps go
 //                         to the folder .shots (QEL_SHOTS)
@@ -26,6 +30,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,6 +66,7 @@ struct Case {
   std::optional<std::string> err;
   std::vector<std::string> errHas;
   std::vector<std::pair<std::string, std::string>> env;
+  long fsize = -1;
   std::vector<std::pair<std::string, std::string>> expect;
   std::vector<std::string> absent;
   std::optional<std::string> keys;
@@ -165,6 +171,7 @@ std::vector<Case> LoadCases() {
       else if (key == "stderr") c.err = c.err.value_or("") + (w.empty() ? "" : w[0]);
       else if (key == "errhas" && !w.empty()) c.errHas.push_back(w[0]);
       else if (key == "env" && !w.empty()) c.env.emplace_back(w[0], w.size() > 1 ? w[1] : "");
+      else if (key == "fsize" && !w.empty()) c.fsize = std::stol(w[0]);
       else if (key == "expect" && w.size() >= 1) Join(c.expect, w[0], w.size() > 1 ? w[1] : "");
       else if (key == "absent" && !w.empty()) c.absent.push_back(w[0]);
       else if (key == "keys") c.keys = c.keys.value_or("") + (w.empty() ? "" : w[0]);
@@ -243,6 +250,11 @@ TEST_P(Cli, Runs) {
     std::vector<std::string> args = c.args;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    if (c.fsize >= 0) {
+      signal(SIGXFSZ, SIG_IGN);  // the write fails instead of ending the program
+      const rlimit limit{static_cast<rlim_t>(c.fsize), static_cast<rlim_t>(c.fsize)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     execv(prog.c_str(), argv.data());
     _exit(127);
   }
@@ -266,6 +278,14 @@ TEST_P(Cli, Runs) {
     EXPECT_EQ(Show(ReadFile(dir / name)), Show(text)) << "file " << name;
   }
   for (auto& name : c.absent) EXPECT_FALSE(fs::exists(dir / name)) << name << " exists";
+  for (auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string rel = fs::relative(e.path(), dir).string();
+    const bool given = std::any_of(c.files.begin(), c.files.end(),
+                                   [&](const auto& f) { return f.first == rel; });
+    if (!given) {
+      EXPECT_EQ(e.path().filename().string().find(".qel-"), std::string::npos) << "temporary left: " << rel;
+    }
+  }
   for (auto& [n, text] : c.shots) {
     char file[16];
     snprintf(file, sizeof file, "%04d.txt", std::stoi(n));

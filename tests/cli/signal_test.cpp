@@ -202,15 +202,24 @@ TEST_F(Stop, ConversionsLeaveTheirOutputOldOrComplete) {
   std::string data(8 << 20, '\0');
   for (char& c : data) c = static_cast<char>(rng());
   Spit(dir_ / "in.bin", data);
-  ASSERT_EQ(std::system(("cd " + dir_.string() + " && " QEL_BIN " -b -str in.bin full.lst >/dev/null").c_str()), 0);
-  const std::string listing = Slurp(dir_ / "full.lst");
+  std::string text;
+  for (int i = 0; i < 800000; ++i) text += i % 2 ? "#4   05\r\n" : "+    00\r\n";
+  Spit(dir_ / "in.asm", text);
+  ASSERT_EQ(std::system(("cd " + dir_.string() + " && " QEL_BIN " -b -str in.bin full.lst >/dev/null && " QEL_BIN
+                         " -b -asm in.asm full.prg >/dev/null").c_str()),
+            0);
+  const std::string listing = Slurp(dir_ / "full.lst"), program = Slurp(dir_ / "full.prg");
   struct Job {
     std::vector<std::string> args;
     const char* out;
     const std::string& complete;
   };
+  // The evaluator copies the assembler text, which holds no command, as it is.
   const Job jobs[] = {{{"-b", "-str", "in.bin", "out.lst"}, "out.lst", listing},
-                      {{"-b", "-bin:x1", "full.lst", "out.bin"}, "out.bin", data}};
+                      {{"-b", "-bin:x1", "full.lst", "out.bin"}, "out.bin", data},
+                      {{"-b", "-asm", "in.asm", "out.prg"}, "out.prg", program},
+                      {{"-b", "-dis", "full.prg", "out.asm"}, "out.asm", text},
+                      {{"-b", "-m16000000", "in.asm", "out.txt"}, "out.txt", text}};
   for (const Job& j : jobs) {
     for (int delay : {0, 2, 5, 10, 20, 40, 80}) {
       SCOPED_TRACE(std::string(j.out) + " after " + std::to_string(delay) + " ms");
@@ -232,10 +241,39 @@ TEST_F(Stop, ConversionsLeaveTheirOutputOldOrComplete) {
         EXPECT_TRUE(got == "old" || got == j.complete)
             << "stopped, and the output is " << got.size() << " bytes";
       }
-      EXPECT_EQ(Names(), (std::vector<std::string>{"full.lst", "in.bin", j.out}));
+      EXPECT_EQ(Names(),
+                (std::vector<std::string>{"full.lst", "full.prg", "in.asm", "in.bin", j.out}));
     }
     fs::remove(dir_ / j.out);
   }
+}
+
+// A run killed outright (SIGKILL, a power cut) leaves its temporary behind, beside an output
+// that is as it was; the next run that writes the same output removes it.
+TEST_F(Stop, KilledRunsTemporaryIsRemovedByTheNextRun) {
+  std::mt19937 rng(7);
+  std::string data(16 << 20, '\0');
+  for (char& c : data) c = static_cast<char>(rng());
+  Spit(dir_ / "in.bin", data);
+  Spit(dir_ / "out.lst", "old");
+  auto temporaries = [&] {
+    int n = 0;
+    for (auto& e : fs::directory_iterator(dir_)) n += e.path().filename().string().rfind(".out.lst.qel-", 0) == 0;
+    return n;
+  };
+  Start({"-b", "-str", "in.bin", "out.lst"}, false);
+  // Looked for without a pause: the temporary lives only while the listing is made.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (temporaries() == 0 && std::chrono::steady_clock::now() < end) {
+  }
+  const int status = Signal(SIGKILL);
+  if (!WIFSIGNALED(status)) GTEST_SKIP() << "the run ended before it could be killed";
+  ASSERT_EQ(WTERMSIG(status), SIGKILL);
+  EXPECT_EQ(Slurp(dir_ / "out.lst"), "old");
+  ASSERT_EQ(temporaries(), 1);
+  ASSERT_EQ(std::system(("cd " + dir_.string() + " && " QEL_BIN " -b -str in.bin out.lst >/dev/null").c_str()), 0);
+  EXPECT_EQ(temporaries(), 0);
+  EXPECT_GT(fs::file_size(dir_ / "out.lst"), data.size());
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "framed_exit.h"
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,19 +208,99 @@ TEST_F(Out, DevicesAreWrittenInPlace) {
   EXPECT_TRUE(fs::is_character_file("/dev/null"));
 }
 
-// At the end of the program an output still open stands as far as it was written, as it would
-// had it been written in place; one never opened is empty.
-TEST_F(Out, TheEndPutsOpenOutputsInPlace) {
+// At the end of the program an output that its writer has not closed is incomplete: the old
+// file stays as it was, a new one does not appear, and the folders made for it go again.
+TEST_F(Out, TheEndDropsOutputsNotClosed) {
   { std::ofstream("f") << "old"; }
-  { std::ofstream("g") << "old"; }
   const int32_t h = Begin("f");
   Put(h, "half");
-  const std::string g = "g";
+  const std::string g = "g", deep = "new/er/file";
   FileOutCreate(1, g.data(), 1);
+  { std::ofstream("keep") << ""; }
+  fs::create_directory("new");
+  { std::ofstream("new/other") << "x"; }
+  const int32_t d = Begin(deep);
+  ASSERT_TRUE(fs::is_directory("new/er"));
+  Put(d, "partial");
   FileOutEnd();
-  EXPECT_EQ(Slurp("f"), "half");
-  EXPECT_EQ(Slurp("g"), "");
+  EXPECT_EQ(Slurp("f"), "old");
+  EXPECT_FALSE(fs::exists("g"));
+  EXPECT_FALSE(fs::exists("new/er"));
+  EXPECT_TRUE(fs::exists("new/other"));  // made before, by someone else
+  EXPECT_EQ(Entries(), 3u);
+  EXPECT_EQ(Entries("new"), 1u);
+}
+
+// A writer that gives up leaves the old file; the next output of that name works as ever.
+TEST_F(Out, DropKeepsTheOldFile) {
+  { std::ofstream("f") << "old"; }
+  int32_t h = Begin("f");
+  Put(h, "abandoned");
+  FileOutDrop(h);
+  EXPECT_EQ(Slurp("f"), "old");
+  EXPECT_EQ(Entries(), 1u);
+  h = Begin("f");
+  Put(h, "new");
+  EXPECT_EQ(FileOutClose(1, h), 0);
+  EXPECT_EQ(Slurp("f"), "new");
+  EXPECT_EQ(Entries(), 1u);
+}
+
+// A file with a second name gets its bytes replaced only at the close, so both names see the new
+// bytes then, and the old ones after a failure.
+TEST_F(Out, LinkedFilesKeepTheirBytesUntilTheClose) {
+  { std::ofstream("target") << "old"; }
+  fs::create_hard_link("target", "second");
+  int32_t h = Begin("second");
+  Put(h, "dropped");
+  FileOutEnd();
+  EXPECT_EQ(Slurp("target"), "old");
+  h = Begin("second");
+  Put(h, "kept");
+  EXPECT_EQ(Slurp("target"), "old");
+  FileOutClose(1, h);
+  EXPECT_EQ(Slurp("target"), "kept");
+  EXPECT_EQ(fs::hard_link_count("target"), 2u);
   EXPECT_EQ(Entries(), 2u);
+}
+
+// Temporaries of the same output whose writers have gone are removed by the next writer; one
+// whose writer still lives (it holds the lock) stays, and so do other names.
+TEST_F(Out, StaleTemporariesOfTheSameOutputAreSwept) {
+  for (const char* n : {".f.qel-AbC123", ".f.qel-zz9999", ".f.qel-live00", ".f.qel-short",
+                        ".g.qel-AbC123", "f.qel-AbC123"})
+    std::ofstream(n) << "left";
+  const int live = open(".f.qel-live00", O_RDONLY);
+  ASSERT_EQ(flock(live, LOCK_EX), 0);
+  { std::ofstream("f") << "old"; }
+  const int32_t h = Begin("f");
+  Put(h, "new");
+  FileOutClose(1, h);
+  EXPECT_EQ(Slurp("f"), "new");
+  EXPECT_FALSE(fs::exists(".f.qel-AbC123"));
+  EXPECT_FALSE(fs::exists(".f.qel-zz9999"));
+  for (const char* n : {".f.qel-live00", ".f.qel-short", ".g.qel-AbC123", "f.qel-AbC123"})
+    EXPECT_TRUE(fs::exists(n)) << n;
+  close(live);
+}
+
+// Host paths (the screen dumps) go the same way, and say why they fail through errno.
+TEST_F(Out, HostPathsAreWrittenWhole) {
+  { std::ofstream("f") << "old"; }
+  int32_t h = FileOutBegin("f");
+  ASSERT_GE(h, 0);
+  Put(h, "new");
+  EXPECT_EQ(Slurp("f"), "old");
+  FileOutDrop(h);
+  EXPECT_EQ(Slurp("f"), "old");
+  h = FileOutBegin("f");
+  Put(h, "new");
+  EXPECT_EQ(FileOutClose(0, h), 0);
+  EXPECT_EQ(Slurp("f"), "new");
+  errno = 0;
+  EXPECT_EQ(FileOutBegin("nodir/f"), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(Out, FailuresReportAsFileCreateDoes) {
@@ -253,6 +336,39 @@ TEST_F(File, DistinctComparesFilesNotNames) {
   const std::string f = "f";
   EXPECT_FRAMED_EXIT(FileDistinct(1, f.data(), 1, f.data(), 1), 250,
                      "FileCreate : Output is the input file");
+}
+
+// Each report of the layer comes with a line on standard error that names the file (as the
+// program spelt it) and gives the system's reason.
+TEST_F(File, ReportsNameTheFileAndTheReason) {
+  { std::ofstream("plain") << "60 bytes? no, 9"; }
+  fs::create_directory("adir");
+  const std::string missing = "missing", under = "plain/sub/f", longName(300, 'n');
+  char buf[64];
+  EXPECT_FRAMED_EXIT(Open(missing, 1, 1), 250,
+                     "FileOpen : Open file for Reading\n=+\nqel: cannot open 'missing' for "
+                     "reading: No such file or directory\n");
+  EXPECT_FRAMED_EXIT(Open("back\\slash", 3, 1), 250,
+                     "qel: cannot open 'back/slash' for reading and writing: No such file");
+  EXPECT_FRAMED_EXIT(Open("plain", 7, 1), 250, "qel: cannot open a file in mode 7");
+  EXPECT_FRAMED_EXIT(Create(under, 1), 250,
+                     "FileCreate : Cannot get directory status\n=+\nqel: cannot get the status of "
+                     "'plain/sub': Not a directory\n");
+  EXPECT_FRAMED_EXIT(Open("adir", 1, 1), 250, "qel: cannot read 'adir': Is a directory\n");
+  EXPECT_FRAMED_EXIT(FileRead(1, Open("plain", 1), buf, 64), 250,
+                     "FileRead : Read file\n=+\nqel: cannot read 'plain': the file ends after 15 "
+                     "of 64 bytes\n");
+  EXPECT_FRAMED_EXIT(FileWrite(1, Open("/dev/full", 2), buf, 64), 250,
+                     "FileWrite : Write file\n=+\nqel: cannot write '/dev/full': No space left on "
+                     "device\n");
+  EXPECT_FRAMED_EXIT(FileSeek(1, 99, 0, 0), 250,
+                     "qel: cannot set the position in handle 99: Bad file descriptor\n");
+  EXPECT_FRAMED_EXIT(FileRename(1, missing.data(), 7, under.data(), 11), 250,
+                     "qel: cannot rename 'missing' to 'plain/sub/f': Not a directory\n");
+  EXPECT_FRAMED_EXIT(FileDistinct(1, "plain", 5, "./plain", 7), 250,
+                     "qel: cannot write './plain': it is the input file 'plain'\n");
+  EXPECT_FRAMED_EXIT(Create(longName, 1), 250,
+                     "qel: a file name of 300 bytes is too long: a path holds at most 255\n");
 }
 
 }  // namespace

@@ -425,7 +425,7 @@ TEST_F(BinStream, RandomTextsReadTheSameAsWhole) {
 
 // The mode itself: a listing of several windows gives its bytes back, and a failure late in the
 // text leaves the output empty although earlier windows were written out.
-TEST_F(BinStream, ModeWritesEveryWindowAndNothingOnFailure) {
+TEST_F(BinStream, ModeWritesEveryWindowAndKeepsTheOldOutputOnFailure) {
   std::mt19937 rng(25);
   const std::string data = S(RandomBytes(rng, (1u << 20) + 77));
   const std::string listing = Listing(B(data), 16, 1, 0, 16);
@@ -443,7 +443,7 @@ TEST_F(BinStream, ModeWritesEveryWindowAndNothingOnFailure) {
               static_cast<uint32_t>(out.size()), 16, 1);
       },
       ::testing::ExitedWithCode(255), "DoBin : Cannot convert");
-  EXPECT_EQ(Read("out.bin"), "");
+  EXPECT_EQ(Read("out.bin"), data);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 3);  // no temporaries
 }
 
