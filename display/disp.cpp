@@ -6,6 +6,7 @@
 
 #include "display/disp_state.h"
 #include "platform/pc.h"
+#include "platform/vga_regs.h"
 #include "runtime/con.h"
 #include "runtime/libmain.h"
 #include "runtime/mem.h"
@@ -28,7 +29,7 @@ uint32_t biosArea = 0;
 
 constexpr uint16_t kWidth[4] = {640, 800, 1024, 1280};
 constexpr uint16_t kHeight[4] = {480, 600, 768, 1024};
-constexpr uint16_t kModeNumber[4][5] = {{0x12, 0x101, 0x110, 0x111, 0x112},
+constexpr uint16_t kModeNumber[4][5] = {{kBiosMode12, 0x101, 0x110, 0x111, 0x112},
                                         {0x102, 0x103, 0x113, 0x114, 0x115},
                                         {0x104, 0x105, 0x116, 0x117, 0x118},
                                         {0x106, 0x107, 0x119, 0x11A, 0x11B}};
@@ -47,7 +48,7 @@ void SegOff(uint32_t lin, uint16_t& seg, uint32_t& off) {
   off = lin & 15;
 }
 
-void Int10(PcRegs& r) { PcInt(0x10, r); }
+void Int10(PcRegs& r) { PcInt(kIntVideo, r); }
 
 // A BIOS call on a buffer of the low area named by ES:DX.
 void BiosBuffer(uint16_t ax, uint16_t bx, uint16_t cx, uint32_t at) {
@@ -65,12 +66,12 @@ void Fail(uint8_t stop, const char* message, int32_t code) {
 }
 
 void AttrPorts(const uint8_t* regs) {
-  PcIn8(0x3DA);
-  for (uint8_t i = 0; i < 16; i++) {
-    PcOut8(0x3C0, i);
-    PcOut8(0x3C0, regs[i]);
+  PcIn8(kVgaStatus1);
+  for (uint8_t i = 0; i < kAttrPalettes; i++) {
+    PcOut8(kVgaAttrPort, i);
+    PcOut8(kVgaAttrPort, regs[i]);
   }
-  PcOut8(0x3C0, 0x20);
+  PcOut8(kVgaAttrPort, kAttrPaletteSource);
 }
 
 // The palette and attribute registers into the adapter, the BIOS way or through the ports.
@@ -80,13 +81,13 @@ void PalPut(const uint8_t (*dac)[3], const uint8_t* attr) {
     if (!area) return;
     std::memcpy(LinToPtr(area + kBiosDac), dac, 768);
     std::memcpy(LinToPtr(area + kBiosAttr), attr, 17);
-    BiosBuffer(0x1012, 0, 256, area + kBiosDac);
-    BiosBuffer(0x1002, 0, 0, area + kBiosAttr);
+    BiosBuffer(BiosAx(kBiosPalette, kPalSetDacBlock), 0, 256, area + kBiosDac);
+    BiosBuffer(BiosAx(kBiosPalette, kPalSetAll), 0, 0, area + kBiosAttr);
     return;
   }
-  PcOut8(0x3C8, 0);
+  PcOut8(kVgaDacWriteIndex, 0);
   for (int i = 0; i < 256; i++)
-    for (int k = 0; k < 3; k++) PcOut8(0x3C9, dac[i][k]);
+    for (int k = 0; k < 3; k++) PcOut8(kVgaDacData, dac[i][k]);
   AttrPorts(attr);
 }
 
@@ -107,7 +108,7 @@ bool Granularity(uint16_t kb, uint8_t* g) {
 // only through PcRead8/PcWrite8, which choose by readability and writability.
 bool PhysReaches(uint8_t w, const uint8_t* mi) {
   if (w == 0) return true;
-  if (!(mi[kWinAAttributes] & 1)) return true;
+  if (!(mi[kWinAAttributes] & kVbeWinExists)) return true;
   const uint32_t a = uint32_t(Ld16(mi + kWinASegment)) << 4;
   const uint32_t b = uint32_t(Ld16(mi + kWinBSegment)) << 4;
   uint32_t size = uint32_t(Ld16(mi + kWinSize)) * 1024;
@@ -116,7 +117,7 @@ bool PhysReaches(uint8_t w, const uint8_t* mi) {
 }
 
 void ReleaseTextBuffer(DispState& s) {
-  if (s.textBuf && s.textBuf != 0xB8000) MemFree(LinToPtr(s.textBuf));
+  if (s.textBuf && s.textBuf != kVgaTextScreen) MemFree(LinToPtr(s.textBuf));
   s.textBuf = 0;
 }
 
@@ -128,15 +129,21 @@ uint32_t DispBiosArea() {
   if (!biosArea) {
     // Taken once, early, so that it lies below the adapter's addresses where ES:DI reaches it.
     void* p = MemGet(0, kBiosAreaSize);
-    if (p && PtrToLin(p) + kBiosAreaSize <= 0xA0000) biosArea = PtrToLin(p);
+    if (p && PtrToLin(p) + kBiosAreaSize <= kVgaGraphicsWindow) biosArea = PtrToLin(p);
     else MemFree(p);
   }
   return biosArea;
 }
 
 void DispGc(uint8_t index, uint8_t value) {
-  PcOut8(0x3CE, index);
-  PcOut8(0x3CF, value);
+  PcOut8(kVgaGcIndex, index);
+  PcOut8(kVgaGcData, value);
+}
+
+void DispGcPlanar() {
+  DispGc(kGcEnableSetReset, 0);
+  DispGc(kGcDataRotate, 0);
+  DispGc(kGcMode, kGcWrite2);
 }
 
 void DispReset() {
@@ -159,9 +166,9 @@ void DispOpen() {
   if (dispState.flags & kDispInit) return;
   DispBiosArea();
   PcRegs r;
-  r.eax = 0x0F00;
+  r.eax = BiosAx(kBiosGetMode);
   Int10(r);
-  startMode = r.al() & 0x7F;
+  startMode = r.al() & kBiosModeMask;
   DispPalSave();
   _DispModSet(0, kDispText | kDispRom, 0, 0);
   DispPalLoad();
@@ -234,17 +241,17 @@ int32_t _DispModSet(uint8_t s, uint16_t f, uint8_t r, uint8_t c) {
     n.res = 4, n.colour = 0, n.model = 0;
     n.cols = 80, n.rows = 25;
     n.xRes = 640, n.yRes = 400;
-    n.textBuf = 0xB8000;
+    n.textBuf = kVgaTextScreen;
     n.readWin = n.writeWin = 0;
     n.pitch = 0;
-    mode = 3;
+    mode = kBiosModeText;
   } else {
     n.res = r, n.colour = c, n.model = 2;
     n.xRes = kWidth[r], n.yRes = kHeight[r];
     n.cols = uint16_t(n.xRes / 8), n.rows = uint16_t(n.yRes / 16);
-    n.readWin = n.writeWin = 0xA0000;
+    n.readWin = n.writeWin = kVgaGraphicsWindow;
     mode = kModeNumber[r][c];
-    if (n.xRes != dispState.xRes || n.yRes != dispState.yRes || dispState.textBuf == 0xB8000 ||
+    if (n.xRes != dispState.xRes || n.yRes != dispState.yRes || dispState.textBuf == kVgaTextScreen ||
         !dispState.textBuf) {
       void* buf = MemGet(0, uint32_t(n.cols) * n.rows * 2);
       if (!buf) {
@@ -264,39 +271,39 @@ int32_t _DispModSet(uint8_t s, uint16_t f, uint8_t r, uint8_t c) {
     return code;
   };
   n.modeNumber = mode;
-  if (mode >= 0x100) {
+  if (mode >= kVbeFirstMode) {
     n.flags |= kDispVesa;
     const uint32_t area = DispBiosArea();
     if (!area) return refuse("_DispModSet : VESA not detected", 4);
     uint8_t* info = static_cast<uint8_t*>(LinToPtr(area + kBiosVbeInfo));
     std::memset(info, 0, 512);
     PcRegs q;
-    q.eax = 0x4F00;
+    q.eax = VbeAx(kVbeInfo);
     uint32_t off;
     SegOff(area + kBiosVbeInfo, q.es, off);
     q.edi = off;
     Int10(q);
-    if (q.ax() != 0x004F || std::memcmp(info, "VESA", 4) != 0)
+    if (q.ax() != kVbeOk || std::memcmp(info, "VESA", 4) != 0)
       return refuse("_DispModSet : VESA not detected", 4);
     n.vbeVersion = Ld16(info + 4);
     uint8_t* mi = static_cast<uint8_t*>(LinToPtr(area + kBiosModeInfo));
     std::memset(mi, 0, 256);
     q = PcRegs{};
-    q.eax = 0x4F01;
+    q.eax = VbeAx(kVbeModeInfo);
     q.ecx = mode;
     SegOff(area + kBiosModeInfo, q.es, off);
     q.edi = off;
     Int10(q);
     const uint16_t attrs = Ld16(mi + kModeAttributes);
-    if (q.ax() != 0x004F || !(attrs & 1))
+    if (q.ax() != kVbeOk || !(attrs & kVbeModeSupported))
       return refuse("_DispModSet : VESA Mode not available", 5);
     n.pitch = Ld16(mi + kBytesPerScanLine);
-    if (attrs & 2) {
+    if (attrs & kVbeModeExtInfo) {
       const uint8_t mm = mi[kMemoryModel];
       uint8_t model = 0;
-      if (mm == 3 && c == 0) model = 2;
-      else if (mm == 4 && c == 1) model = 3;
-      else if (mm == 6 && c >= 2) model = uint8_t(2 + c);
+      if (mm == kVbeModelPlanar && c == 0) model = 2;
+      else if (mm == kVbeModelPacked && c == 1) model = 3;
+      else if (mm == kVbeModelDirect && c >= 2) model = uint8_t(2 + c);
       if (!model) return refuse("_DispModSet : Not supported Memory mode", 6);
       n.model = model;
     } else {
@@ -310,15 +317,15 @@ int32_t _DispModSet(uint8_t s, uint16_t f, uint8_t r, uint8_t c) {
     n.granShift = uint8_t(6 - g);
     n.readWin = n.writeWin = 0;
     const uint8_t wa = mi[kWinAAttributes], wb = mi[kWinBAttributes];
-    if (wa & 1) {
+    if (wa & kVbeWinExists) {
       const uint32_t ref = uint32_t(Ld16(mi + kWinASegment)) << 4;
-      if (wa & 2) n.readWin = ref, n.readWinNo = 0;
-      if (wa & 4) n.writeWin = ref, n.writeWinNo = 0;
+      if (wa & kVbeWinReadable) n.readWin = ref, n.readWinNo = 0;
+      if (wa & kVbeWinWritable) n.writeWin = ref, n.writeWinNo = 0;
     }
-    if (wb & 1) {
+    if (wb & kVbeWinExists) {
       const uint32_t ref = uint32_t(Ld16(mi + kWinBSegment)) << 4;
-      if (!n.readWin && (wb & 2)) n.readWin = ref, n.readWinNo = 1;
-      if (!n.writeWin && (wb & 4)) n.writeWin = ref, n.writeWinNo = 1;
+      if (!n.readWin && (wb & kVbeWinReadable)) n.readWin = ref, n.readWinNo = 1;
+      if (!n.writeWin && (wb & kVbeWinWritable)) n.writeWin = ref, n.writeWinNo = 1;
     }
     n.readPhys = PhysReaches(n.readWinNo, mi);
     n.writePhys = PhysReaches(n.writeWinNo, mi);
@@ -345,7 +352,7 @@ int32_t _DispModSet(uint8_t s, uint16_t f, uint8_t r, uint8_t c) {
       if (c == 4 && xs == 8) n.model = 7;
     }
     PcRegs q2;
-    q2.eax = 0x4F02;
+    q2.eax = VbeAx(kVbeSetMode);
     q2.ebx = mode;
     Int10(q2);
   } else {
@@ -358,25 +365,21 @@ int32_t _DispModSet(uint8_t s, uint16_t f, uint8_t r, uint8_t c) {
   if ((dispState.flags & kDispRom) && dispState.model == 2 && dispState.xRes < 1024)
     dispState.model = 1;
   dispState.prims = DispPrims(dispState.model);
-  if (dispState.model == 2) {
-    DispGc(1, 0);
-    DispGc(3, 0);
-    DispGc(5, 2);
-  }
+  if (dispState.model == 2) DispGcPlanar();
   if (dispState.flags & kDispText) {
     PcSetTextLayer(nullptr, 0, 0);
     if (dispState.flags & kDispRom) {
       PcRegs q;
-      q.eax = 0x1003;
+      q.eax = BiosAx(kBiosPalette, kPalBlink);
       Int10(q);
     } else {
-      PcIn8(0x3DA);
-      PcOut8(0x3C0, 0x10);
-      const uint8_t v = PcIn8(0x3C1);
-      PcIn8(0x3DA);
-      PcOut8(0x3C0, 0x10);
-      PcOut8(0x3C0, uint8_t(v & ~8));
-      PcOut8(0x3C0, 0x20);
+      PcIn8(kVgaStatus1);
+      PcOut8(kVgaAttrPort, kAttrModeControl);
+      const uint8_t v = PcIn8(kVgaAttrRead);
+      PcIn8(kVgaStatus1);
+      PcOut8(kVgaAttrPort, kAttrModeControl);
+      PcOut8(kVgaAttrPort, uint8_t(v & ~kAttrBlink));
+      PcOut8(kVgaAttrPort, kAttrPaletteSource);
     }
   } else {
     PcSetTextLayer(DispCells(), dispState.cols, dispState.rows);
@@ -395,11 +398,7 @@ int32_t DispModChk(uint8_t adjust, uint16_t flags, uint8_t res, uint8_t color) {
     s.flags = uint16_t((s.flags & ~kDispRom) | (flags & kDispRom));
   } else if (flags & kDispRom) {
     s.flags |= kDispRom;
-    if (s.model == 2) {
-      DispGc(1, 0);
-      DispGc(3, 0);
-      DispGc(5, 2);
-    }
+    if (s.model == 2) DispGcPlanar();
   } else {
     s.flags &= uint16_t(~kDispRom);
   }
@@ -442,22 +441,22 @@ void DispPalSave() {
   if (dispState.flags & kDispRom) {
     const uint32_t area = DispBiosArea();
     if (!area) return;
-    BiosBuffer(0x1017, 0, 256, area + kBiosDac);
-    BiosBuffer(0x1009, 0, 0, area + kBiosAttr);
+    BiosBuffer(BiosAx(kBiosPalette, kPalGetDacBlock), 0, 256, area + kBiosDac);
+    BiosBuffer(BiosAx(kBiosPalette, kPalGetAll), 0, 0, area + kBiosAttr);
     std::memcpy(savedDac, LinToPtr(area + kBiosDac), 768);
     std::memcpy(savedAttr, LinToPtr(area + kBiosAttr), 17);
     return;
   }
-  PcOut8(0x3C7, 0);
+  PcOut8(kVgaDacReadIndex, 0);
   for (int i = 0; i < 256; i++)
-    for (int k = 0; k < 3; k++) savedDac[i][k] = PcIn8(0x3C9);
-  PcIn8(0x3DA);
-  for (uint8_t i = 0; i < 16; i++) {
-    PcOut8(0x3C0, i);
-    savedAttr[i] = PcIn8(0x3C1);
-    PcIn8(0x3DA);
+    for (int k = 0; k < 3; k++) savedDac[i][k] = PcIn8(kVgaDacData);
+  PcIn8(kVgaStatus1);
+  for (uint8_t i = 0; i < kAttrPalettes; i++) {
+    PcOut8(kVgaAttrPort, i);
+    savedAttr[i] = PcIn8(kVgaAttrRead);
+    PcIn8(kVgaStatus1);
   }
-  PcOut8(0x3C0, 0x20);
+  PcOut8(kVgaAttrPort, kAttrPaletteSource);
 }
 
 void DispPalRestore() {
