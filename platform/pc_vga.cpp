@@ -47,24 +47,91 @@ PcModeInfo VgaInfo(uint16_t width, uint16_t height, uint16_t pitch, uint8_t bpp)
   return m;
 }
 
-// Where a graphics-window address falls: the window (0 or 1) and the offset in video memory.
-// Reads prefer a readable window, writes a writable one; the pointer lookup takes A first.
-enum Use { kAny = kVbeWinExists, kRead = kVbeWinReadable, kWrite = kVbeWinWritable };
-bool WindowAt(uint32_t lin, int use, uint32_t* offset, uint32_t* left) {
+// What the memory accesses read of the registers, decoded when a register is written or a
+// mode set puts them back, so that each byte costs no decoding: the windows as linear ranges,
+// and the graphics controller and map mask as the planar reads and writes use them.
+struct Window {
+  uint32_t base = 0, size = 0;  // the range of linear addresses it covers
+  uint32_t start = 0;           // the video-memory offset that its first byte shows
+  uint8_t attrs = 0;
+};
+Window windows[2];
+
+struct Planar {
+  uint8_t* plane[4] = {};
+  uint8_t writeMode = 0, rotate = 0, func = 0, bitMask = 0xFF;
+  uint8_t planes = 0;       // map mask: the planes a write reaches
+  uint8_t useSetReset = 0;  // planes that take set/reset in write mode 0
+  uint8_t setReset[4] = {}; // each plane's set/reset bit as 00h or FFh
+  bool compare = false;     // read mode 1
+  uint8_t readMap = 0, care = 0;
+  uint8_t compareWith[4] = {};
+  bool plainFill = false;   // write mode 2, every bit, no function: each plane takes 00h or FFh
+};
+Planar planar;
+
+uint8_t Spread(uint8_t bits, int p) { return (bits >> p) & 1 ? 0xFF : 0; }
+
+void DecodeWindows() {
   const PcModeInfo& m = pcVga.info;
   const uint8_t attrs[2] = {m.WinAAttributes, m.WinBAttributes};
   const uint16_t segs[2] = {m.WinASegment, m.WinBSegment};
   const uint32_t size = (m.WinSize ? m.WinSize : 64) * 1024u;
   const uint32_t gran = (m.WinGranularity ? m.WinGranularity : 1) * 1024u;
+  for (int w = 0; w < 2; w++)
+    windows[w] = {uint32_t(segs[w]) << 4, size, pcVga.pos[w] * gran, attrs[w]};
+}
+
+void DecodeGc(uint8_t index) {
+  const uint8_t v = pcVga.gc[index];
+  Planar& d = planar;
+  switch (index) {
+    case kGcSetReset:
+      for (int p = 0; p < 4; p++) d.setReset[p] = Spread(v, p);
+      break;
+    case kGcEnableSetReset: d.useSetReset = v & 15; break;
+    case kGcColourCompare:
+      for (int p = 0; p < 4; p++) d.compareWith[p] = Spread(v, p);
+      break;
+    case kGcDataRotate:
+      d.rotate = v & kGcRotateCount;
+      d.func = uint8_t((v & kGcFunction) >> kGcFunctionShift);
+      break;
+    case kGcReadMap: d.readMap = v & kGcReadMapMask; break;
+    case kGcMode:
+      d.writeMode = v & kGcWriteMode;
+      d.compare = v & kGcReadCompare;
+      break;
+    case kGcColourDontCare: d.care = v & 15; break;
+    case kGcBitMask: d.bitMask = v; break;
+    default: return;
+  }
+  d.plainFill = d.writeMode == kGcWrite2 && d.bitMask == 0xFF && d.func == kGcFuncNone;
+}
+
+void DecodeSeq(uint8_t index) {
+  if (index == kSeqMapMask) planar.planes = pcVga.seq[kSeqMapMask] & 15;
+}
+
+void DecodeAll() {
+  for (int p = 0; p < 4; p++) planar.plane[p] = pcVga.planes[p].data();
+  for (uint8_t i = 0; i < kGcCount; i++) DecodeGc(i);
+  DecodeSeq(kSeqMapMask);
+  DecodeWindows();
+}
+
+// Where a graphics-window address falls: the window (0 or 1) and the offset in video memory.
+// Reads prefer a readable window, writes a writable one; the pointer lookup takes A first.
+enum Use { kAny = kVbeWinExists, kRead = kVbeWinReadable, kWrite = kVbeWinWritable };
+bool WindowAt(uint32_t lin, int use, uint32_t* offset, uint32_t* left) {
   for (int pass = 0; pass < 2; pass++)
-    for (int w = 0; w < 2; w++) {
-      if (!(attrs[w] & kVbeWinExists)) continue;
+    for (const Window& w : windows) {
+      if (!(w.attrs & kVbeWinExists)) continue;
       // First pass: a window that may be used that way; second: any window that is there.
-      if (pass == 0 && use != kAny && !(attrs[w] & use)) continue;
-      const uint32_t base = uint32_t(segs[w]) << 4;
-      if (lin < base || lin - base >= size) continue;
-      *offset = pcVga.pos[w] * gran + (lin - base);
-      *left = size - (lin - base);
+      if (pass == 0 && use != kAny && !(w.attrs & use)) continue;
+      if (lin < w.base || lin - w.base >= w.size) continue;
+      *offset = w.start + (lin - w.base);
+      *left = w.size - (lin - w.base);
       return true;
     }
   return false;
@@ -72,8 +139,8 @@ bool WindowAt(uint32_t lin, int use, uint32_t* offset, uint32_t* left) {
 
 uint8_t Rotate(uint8_t v, int n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
 
-uint8_t Logic(uint8_t v, uint8_t latch) {
-  switch ((pcVga.gc[kGcDataRotate] & kGcFunction) >> kGcFunctionShift) {
+uint8_t Logic(uint8_t v, uint8_t latch, uint8_t func) {
+  switch (func) {
     case kGcFuncAnd: return v & latch;
     case kGcFuncOr: return v | latch;
     case kGcFuncXor: return v ^ latch;
@@ -83,38 +150,42 @@ uint8_t Logic(uint8_t v, uint8_t latch) {
 
 uint8_t PlanarRead(uint32_t off) {
   if (off >= kPlaneSize) return 0xFF;
-  for (int p = 0; p < 4; p++) pcVga.latch[p] = pcVga.planes[p][off];
-  if (pcVga.gc[kGcMode] & kGcReadCompare) {
+  const Planar& d = planar;
+  uint8_t latch[4];
+  for (int p = 0; p < 4; p++) latch[p] = d.plane[p][off];
+  std::memcpy(pcVga.latch, latch, 4);
+  if (d.compare) {
     uint8_t eq = 0xFF;
-    for (int p = 0; p < 4; p++) {
-      if (!(pcVga.gc[kGcColourDontCare] & (1 << p))) continue;
-      uint8_t want = (pcVga.gc[kGcColourCompare] >> p) & 1 ? 0xFF : 0;
-      eq &= uint8_t(~(pcVga.latch[p] ^ want));
-    }
+    for (int p = 0; p < 4; p++)
+      if (d.care & (1 << p)) eq &= uint8_t(~(latch[p] ^ d.compareWith[p]));
     return eq;
   }
-  return pcVga.latch[pcVga.gc[kGcReadMap] & kGcReadMapMask];
+  return latch[d.readMap];
 }
 
 void PlanarWrite(uint32_t off, uint8_t data) {
   if (off >= kPlaneSize) return;
-  const uint8_t* gc = pcVga.gc;
-  uint8_t mask = gc[kGcBitMask];
-  const int mode = gc[kGcMode] & kGcWriteMode;
-  const uint8_t rotated = Rotate(data, gc[kGcDataRotate] & kGcRotateCount);
-  if (mode == kGcWrite3) mask &= rotated;
+  // A copy, so that the stores into the planes leave the decoded registers in registers.
+  const Planar d = planar;
+  uint8_t latch[4];
+  std::memcpy(latch, pcVga.latch, 4);
+  if (d.writeMode == kGcWrite1) {
+    for (int p = 0; p < 4; p++)
+      if (d.planes & (1 << p)) d.plane[p][off] = latch[p];
+    return;
+  }
+  const uint8_t rotated = Rotate(data, d.rotate);
+  const uint8_t mask = d.writeMode == kGcWrite3 ? uint8_t(d.bitMask & rotated) : d.bitMask;
   for (int p = 0; p < 4; p++) {
-    if (!(pcVga.seq[kSeqMapMask] & (1 << p))) continue;
-    const uint8_t latch = pcVga.latch[p];
-    const uint8_t setReset = (gc[kGcSetReset] >> p) & 1 ? 0xFF : 0;
+    if (!(d.planes & (1 << p))) continue;
     uint8_t v;
-    switch (mode) {
-      case kGcWrite0: v = Logic((gc[kGcEnableSetReset] >> p) & 1 ? setReset : rotated, latch); break;
-      case kGcWrite1: v = latch; mask = 0xFF; break;
-      case kGcWrite2: v = Logic((data >> p) & 1 ? 0xFF : 0, latch); break;
-      default: v = Logic(setReset, latch); break;
+    switch (d.writeMode) {
+      case kGcWrite0: v = d.useSetReset & (1 << p) ? d.setReset[p] : rotated; break;
+      case kGcWrite2: v = Spread(data, p); break;
+      default: v = d.setReset[p]; break;
     }
-    pcVga.planes[p][off] = uint8_t((v & mask) | (latch & ~mask));
+    v = Logic(v, latch[p], d.func);
+    d.plane[p][off] = uint8_t((v & mask) | (latch[p] & ~mask));
   }
 }
 
@@ -181,11 +252,13 @@ void PcVgaSetMode(uint16_t mode, const PcModeInfo* vbe, bool clear) {
   a.cursorRow = a.cursorCol = 0;
   a.textCols = 80;
   a.textRows = text ? 25 : uint16_t(a.info.YResolution / 16);
+  DecodeAll();
 }
 
 void PcVgaWindow(uint8_t w, uint32_t position) {
   if (w > 1) return;
   pcVga.pos[w] = position;
+  DecodeWindows();
 }
 
 uint8_t PcVgaIn(uint16_t port) {
@@ -227,7 +300,10 @@ void PcVgaOut(uint16_t port, uint8_t v) {
       a.attrData = !a.attrData;
       break;
     case kVgaSeqIndex: a.seqIndex = v; break;
-    case kVgaSeqData: a.seq[a.seqIndex & (kSeqCount - 1)] = v; break;
+    case kVgaSeqData:
+      a.seq[a.seqIndex & (kSeqCount - 1)] = v;
+      DecodeSeq(a.seqIndex & (kSeqCount - 1));
+      break;
     case kVgaDacMask: a.dacMask = v; break;
     case kVgaDacReadIndex: a.dacRead = v, a.dacStep = 0, a.dacReading = true; break;
     case kVgaDacWriteIndex: a.dacWrite = v, a.dacStep = 0, a.dacReading = false; break;
@@ -236,7 +312,10 @@ void PcVgaOut(uint16_t port, uint8_t v) {
       if (++a.dacStep == 3) a.dacStep = 0, a.dacWrite++;
       break;
     case kVgaGcIndex: a.gcIndex = v; break;
-    case kVgaGcData: a.gc[a.gcIndex & (kGcCount - 1)] = v; break;
+    case kVgaGcData:
+      a.gc[a.gcIndex & (kGcCount - 1)] = v;
+      DecodeGc(a.gcIndex & (kGcCount - 1));
+      break;
     case kVgaCrtcIndex: a.crtcIndex = v; break;
     case kVgaCrtcData: a.crtc[a.crtcIndex & (kCrtcCount - 1)] = v; break;
     default: return;
@@ -301,14 +380,11 @@ void PcWrite8(uint32_t lin, uint8_t value) {
 
 void PcFill8(uint32_t lin, uint8_t value, uint32_t count) {
   uint32_t off, left;
-  const uint8_t* gc = pcVga.gc;
-  // Write mode 2 with every bit masked in and no logical function: each plane takes 00h or
-  // FFh whatever the latches hold.
-  if (count && pcVga.kind == PcKind::Planar && InGraphicsHole(lin) && WindowAt(lin, kWrite, &off, &left) &&
-      (gc[kGcMode] & kGcWriteMode) == kGcWrite2 && gc[kGcBitMask] == 0xFF && !(gc[kGcDataRotate] & kGcFunction) &&
-      count <= left && off + count <= kPlaneSize) {
+  // Each plane takes 00h or FFh whatever the latches hold: a plain fill.
+  if (count && planar.plainFill && pcVga.kind == PcKind::Planar && InGraphicsHole(lin) &&
+      WindowAt(lin, kWrite, &off, &left) && count <= left && off + count <= kPlaneSize) {
     for (int p = 0; p < 4; p++)
-      if (pcVga.seq[kSeqMapMask] & (1 << p)) std::memset(&pcVga.planes[p][off], (value >> p) & 1 ? 0xFF : 0, count);
+      if (planar.planes & (1 << p)) std::memset(planar.plane[p] + off, Spread(value, p), count);
     return;
   }
   for (uint32_t i = 0; i < count; i++) PcWrite8(lin + i, value);

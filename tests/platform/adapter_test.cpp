@@ -152,6 +152,22 @@ TEST_F(PlanarTest, WriteMode1CopiesTheLatches) {
   EXPECT_EQ(PixelAt(0x20 * 8 + 7, 0), 0xA);
 }
 
+// The adapter keeps the registers in a decoded form; a mode set must renew it as it renews
+// the registers, or the next write would still follow the old write mode, masks and planes.
+TEST_F(PlanarTest, ModeSetPutsBackWhatTheRegistersDecodeTo) {
+  Gc(kGcMode, kGcWrite1), Gc(kGcBitMask, 0x0F), Gc(kGcEnableSetReset, 0x0F);
+  PcOut16(kVgaSeqIndex, kSeqMapMask | 0x01 << 8);
+  Int10(BiosAx(kBiosSetMode, kBiosMode12));
+  PcWrite8(0xA0000, 0xFF);
+  for (int x = 0; x < 8; x++) EXPECT_EQ(PixelAt(uint16_t(x), 0), 15) << x;
+  Gc(kGcReadMap, 2);
+  EXPECT_EQ(PcRead8(0xA0000), 0xFF);
+  Gc(kGcMode, kGcReadCompare), Gc(kGcColourCompare, 15), Gc(kGcColourDontCare, 0x0F);
+  EXPECT_EQ(PcRead8(0xA0000), 0xFF) << "every pixel is colour 15";
+  Gc(kGcColourCompare, 7);
+  EXPECT_EQ(PcRead8(0xA0000), 0x00);
+}
+
 // The display's FillRect of width 3 at x = 2 uses one byte with both masks ANDed.
 TEST_F(PlanarTest, NarrowFillTouchesExactlyItsPixels) {
   const uint8_t mask = uint8_t((0xFF >> 2) & ~(0xFF >> 5));
