@@ -87,5 +87,7 @@ void DispGcPlanar();
 uint32_t DispBiosArea();
 constexpr uint32_t kBiosVbeInfo = 0, kBiosModeInfo = 512, kBiosDac = 768, kBiosAttr = 1536,
                    kBiosFont = 1600, kBiosAreaSize = 1600 + 4096;
+// Gives back a text buffer taken for graphics (the text screen is the adapter's) and forgets it.
+void DispTextBufRelease(DispState& s);
 // Forgets everything (tests): the state as at program start, blocks released.
 void DispReset();

@@ -1,9 +1,11 @@
 // The video BIOS (interrupt 10h) and its VBE functions, one table of services by function
 // number, and the ROM that holds the 8 x 16 font, the VBE mode list and the OEM strings.
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
 #include "platform/pc_machine.h"
+#include "platform/vbe_info.h"
 #include "platform/vga_regs.h"
 
 namespace {
@@ -23,7 +25,6 @@ uint32_t EsDi(const PcRegs& r) { return (uint32_t(r.es) << 4) + r.di(); }
 uint32_t EsDx(const PcRegs& r) { return (uint32_t(r.es) << 4) + r.dx(); }
 uint32_t EsBp(const PcRegs& r) { return (uint32_t(r.es) << 4) + r.bp(); }
 void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { Put16(p, uint16_t(v)), Put16(p + 2, uint16_t(v >> 16)); }
 uint32_t Far(uint16_t off) { return uint32_t(kRomSeg) << 16 | off; }
 
 // Function 00h: set a BIOS mode (bit 7 of AL keeps video memory).
@@ -157,20 +158,21 @@ void VbeInfo(PcRegs& r) {
   Load(EsDi(r), sig, 4);
   const bool vbe2 = std::memcmp(sig, "VBE2", 4) == 0;
   PcBuildRom();
-  uint8_t b[512] = {};
-  std::memcpy(b, c.signature, 4);
-  Put16(b + 4, c.vbeVersion);
-  Put32(b + 6, Far(kRomOemOff));
-  Put32(b + 10, 0);  // capabilities: a fixed 6-bit DAC
-  Put32(b + 14, Far(kRomModesOff));
-  Put16(b + 18, c.totalMemory);
+  VbeInfoBlock b{};
+  std::memcpy(b.VbeSignature, c.signature, 4);
+  b.VbeVersion = c.vbeVersion;
+  b.OemStringPtr = Far(kRomOemOff);
+  b.Capabilities = 0;  // a fixed 6-bit DAC
+  b.VideoModePtr = Far(kRomModesOff);
+  b.TotalMemory = c.totalMemory;
   if (vbe2) {
-    Put16(b + 20, 0x0100);
-    Put32(b + 22, Far(kRomOemOff + 0x20));
-    Put32(b + 26, Far(kRomOemOff + 0x40));
-    Put32(b + 30, Far(kRomOemOff + 0x60));
+    b.OemSoftwareRev = 0x0100;
+    b.OemVendorNamePtr = Far(kRomOemOff + 0x20);
+    b.OemProductNamePtr = Far(kRomOemOff + 0x40);
+    b.OemProductRevPtr = Far(kRomOemOff + 0x60);
   }
-  Store(EsDi(r), b, vbe2 ? 512 : 256);
+  // Without "VBE2" the caller's buffer may hold only the first 256 bytes.
+  Store(EsDi(r), &b, vbe2 ? uint32_t(sizeof b) : uint32_t(offsetof(VbeInfoBlock, OemData)));
   PcRegs::Set16(r.eax, kOk);
 }
 
@@ -185,27 +187,28 @@ void VbeModeInfo(PcRegs& r) {
     PcRegs::Set16(r.eax, kFailed);
     return;
   }
-  uint8_t b[256] = {};
-  Put16(b + 0, m->ModeAttributes);
-  b[2] = m->WinAAttributes, b[3] = m->WinBAttributes;
-  Put16(b + 4, m->WinGranularity), Put16(b + 6, m->WinSize);
-  Put16(b + 8, m->WinASegment), Put16(b + 10, m->WinBSegment);
-  Put32(b + 12, Far(kRomWinFuncOff));
-  Put16(b + 16, m->BytesPerScanLine);
-  Put16(b + 18, m->XResolution), Put16(b + 20, m->YResolution);
-  b[22] = m->XCharSize, b[23] = m->YCharSize, b[24] = m->NumberOfPlanes, b[25] = m->BitsPerPixel;
-  b[26] = 1;  // banks
-  b[27] = m->MemoryModel;
-  b[28] = 0;  // bank size
+  VbeModeInfoBlock b{};
+  b.ModeAttributes = m->ModeAttributes;
+  b.WinAAttributes = m->WinAAttributes, b.WinBAttributes = m->WinBAttributes;
+  b.WinGranularity = m->WinGranularity, b.WinSize = m->WinSize;
+  b.WinASegment = m->WinASegment, b.WinBSegment = m->WinBSegment;
+  b.WinFuncPtr = Far(kRomWinFuncOff);
+  b.BytesPerScanLine = m->BytesPerScanLine;
+  b.XResolution = m->XResolution, b.YResolution = m->YResolution;
+  b.XCharSize = m->XCharSize, b.YCharSize = m->YCharSize;
+  b.NumberOfPlanes = m->NumberOfPlanes, b.BitsPerPixel = m->BitsPerPixel;
+  b.NumberOfBanks = 1;
+  b.MemoryModel = m->MemoryModel;
+  b.BankSize = 0;
   const uint32_t page = uint32_t(m->BytesPerScanLine) * m->YResolution;
   const uint32_t total = uint32_t(PcConfigGet().totalMemory) << 16;
-  b[29] = uint8_t(page && total / page > 1 ? (total / page - 1 > 255 ? 255 : total / page - 1) : 0);
-  b[30] = 1;
-  b[31] = m->RedMaskSize, b[32] = m->RedFieldPosition;
-  b[33] = m->GreenMaskSize, b[34] = m->GreenFieldPosition;
-  b[35] = m->BlueMaskSize, b[36] = m->BlueFieldPosition;
-  b[37] = m->RsvdMaskSize, b[38] = m->RsvdFieldPosition;
-  Store(EsDi(r), b, 256);
+  b.NumberOfImagePages = uint8_t(page && total / page > 1 ? (total / page - 1 > 255 ? 255 : total / page - 1) : 0);
+  b.Reserved1 = 1;
+  b.RedMaskSize = m->RedMaskSize, b.RedFieldPosition = m->RedFieldPosition;
+  b.GreenMaskSize = m->GreenMaskSize, b.GreenFieldPosition = m->GreenFieldPosition;
+  b.BlueMaskSize = m->BlueMaskSize, b.BlueFieldPosition = m->BlueFieldPosition;
+  b.RsvdMaskSize = m->RsvdMaskSize, b.RsvdFieldPosition = m->RsvdFieldPosition;
+  Store(EsDi(r), &b, sizeof b);
   PcRegs::Set16(r.eax, kOk);
 }
 
