@@ -1,6 +1,7 @@
 // Figures of the display primitives on the simulated adapter: FillRect of the whole screen at
 // 1024 x 768 in every direct-access memory model (banked windows included) and at 640 x 480
-// through the BIOS pixel services, and PutPixel in the packed and direct-colour models.
+// through the BIOS pixel services, PutPixel in the packed and direct-colour models, and the
+// planar model's pixels, cells and copies through the graphics controller.
 // Medians of several rounds taken side by side in one run. Build and run:
 //   cmake --build build --target disp_bench && build/disp_bench
 #include <algorithm>
@@ -93,6 +94,24 @@ int main() {
       DispPutPixel(uint16_t(i & 1023), uint16_t(i >> 10), uint32_t(i) * 2654435761u);
     });
     std::printf("  %-28s model %d  %10.1f M/s  (target >= 50)\n", m.name, dispState.model, rate / 1e6);
+  }
+  // The planar model reaches every byte through the graphics controller: latches, bit mask,
+  // write mode. Pixels, cells and the screen-to-screen copy show what each access costs.
+  const Mode planar = {"model 2 planar 1024x768x4", 0, 2, 0, false};
+  std::printf("Planar byte-by-byte work at 1024x768x4 (median of %d rounds)\n", kRounds);
+  if (Set(planar)) {
+    const double dots = MedianPerSecond(1024 * 768, [](int i) {
+      DispPutPixel(uint16_t(i & 1023), uint16_t(i >> 10), uint32_t(i) * 2654435761u);
+    });
+    std::printf("  %-28s %10.2f M pixels/s\n", "PutPixel", dots / 1e6);
+    const double cells = MedianPerSecond(128 * 48, [](int i) {
+      DispPutCell(uint16_t((i & 127) * 8), uint16_t((i >> 7) * 16), uint8_t(i), uint8_t(i * 7));
+    });
+    std::printf("  %-28s %10.0f cells/s\n", "PutCell", cells);
+    const double copies = MedianPerSecond(4, [](int i) {
+      DispCopyRect(uint16_t(i & 1), 0, 512, 384, uint16_t(1 + (i & 1) * 300), 200);
+    });
+    std::printf("  %-28s %10.1f copies/s\n", "CopyRect 512x384", copies);
   }
   DispClose();
   PcClose();

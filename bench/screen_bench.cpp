@@ -21,6 +21,7 @@
 
 #include "platform/pc.h"
 #include "platform/pc_machine.h"
+#include "platform/vga_regs.h"
 #include "runtime/mem.h"
 
 namespace {
@@ -70,8 +71,8 @@ void Isr() {
   // A program computing in a graphics mode looks at the keyboard all the time and changes
   // nothing on the screen: how many looks a second go through.
   PcRegs r;
-  r.eax = 0x4F02, r.ebx = 0x117;  // 1024 x 768, 16 bits a pixel
-  PcInt(0x10, r);
+  r.eax = VbeAx(kVbeSetMode), r.ebx = 0x117;  // 1024 x 768, 16 bits a pixel
+  PcInt(kIntVideo, r);
   PcPresent();
   const uint64_t lookStart = Now();
   uint64_t looks = 0;
@@ -120,8 +121,8 @@ int Window() {
   MemInit();
   PcOpen();
   PcRegs r;
-  r.eax = 0x4F02, r.ebx = 0x105;  // 1024 x 768, 8 bits a pixel
-  PcInt(0x10, r);
+  r.eax = VbeAx(kVbeSetMode), r.ebx = 0x105;  // 1024 x 768, 8 bits a pixel
+  PcInt(kIntVideo, r);
   uint8_t* w = PcPhys(0xA0000);
   const uint64_t start = Now(), frames = pcFramesDrawn;
   uint64_t presents = 0;

@@ -8,7 +8,9 @@
 void DispOpen();
 void DispClose();
 int32_t DispModSet(uint8_t stop, uint16_t flags, uint8_t res, uint8_t color);
-int32_t _DispModSet(uint8_t stop, uint16_t flags, uint8_t res, uint8_t color);
+// The mode set alone, without the program palette and the cleared console that DispModSet adds
+// (its refusals are framed as "_DispModSet : ...").
+int32_t DispModSetRaw(uint8_t stop, uint16_t flags, uint8_t res, uint8_t color);
 int32_t DispModChk(uint8_t adjust, uint16_t flags, uint8_t res, uint8_t color);
 void DispModGet(uint16_t* flags, uint8_t* res, uint8_t* color);
 void DispResGet(uint32_t* width, uint32_t* height);

@@ -7,6 +7,7 @@
 #include "display/disp.h"
 #include "display/disp_state.h"
 #include "platform/pc.h"
+#include "platform/vga_regs.h"
 #include "runtime/mem.h"
 
 namespace {
@@ -352,10 +353,10 @@ constexpr DispPrimTable Direct() {
 struct Gc {
   int mask = -1, map = -1;
   void Mask(uint8_t m) {
-    if (mask != m) DispGc(8, m), mask = m;
+    if (mask != m) DispGc(kGcBitMask, m), mask = m;
   }
   void Map(uint8_t p) {
-    if (map != p) DispGc(4, p), map = p;
+    if (map != p) DispGc(kGcReadMap, p), map = p;
   }
 };
 
@@ -490,14 +491,14 @@ void PlanarPutRect(uint16_t x, uint16_t y, uint16_t w, uint16_t h, const uint32_
 
 inline uint8_t BiosGet(uint16_t x, uint16_t y) {
   PcRegs r;
-  r.eax = 0x0D00, r.ecx = x, r.edx = y;
-  PcInt(0x10, r);
+  r.eax = BiosAx(kBiosGetPixel), r.ecx = x, r.edx = y;
+  PcInt(kIntVideo, r);
   return r.al();
 }
 inline void BiosPut(uint16_t x, uint16_t y, uint8_t c) {
   PcRegs r;
-  r.eax = 0x0C00u | c, r.ecx = x, r.edx = y;
-  PcInt(0x10, r);
+  r.eax = BiosAx(kBiosPutPixel, c), r.ecx = x, r.edx = y;
+  PcInt(kIntVideo, r);
 }
 
 uint32_t BiosGetPixel(uint16_t x, uint16_t y) {
@@ -584,8 +585,8 @@ void DispBank(uint8_t w, uint32_t o) {
   r.ebx = no;
   r.edx = ((o >> 16) << S.granShift) & 0xFFFF;
   if (S.flags & kDispRom) {
-    r.eax = 0x4F05;
-    PcInt(0x10, r);
+    r.eax = VbeAx(kVbeWindow);
+    PcInt(kIntVideo, r);
   } else {
     PcFarCall(S.winFunc, r);
   }

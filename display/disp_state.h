@@ -80,9 +80,14 @@ uint8_t* DispCells();
 const DispPrimTable& DispPrims(uint8_t model);
 // Graphics controller register through ports 3CEh/3CFh.
 void DispGc(uint8_t index, uint8_t value);
+// The planar primitives' graphics controller set-up: no set/reset, no rotation or function,
+// write mode 2 (each plane takes its bit of the colour).
+void DispGcPlanar();
 // A low VP block that BIOS and VBE calls name by segment:offset (allocated by DispOpen).
 uint32_t DispBiosArea();
 constexpr uint32_t kBiosVbeInfo = 0, kBiosModeInfo = 512, kBiosDac = 768, kBiosAttr = 1536,
                    kBiosFont = 1600, kBiosAreaSize = 1600 + 4096;
+// Gives back a text buffer taken for graphics (the text screen is the adapter's) and forgets it.
+void DispTextBufRelease(DispState& s);
 // Forgets everything (tests): the state as at program start, blocks released.
 void DispReset();

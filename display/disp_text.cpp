@@ -8,6 +8,7 @@
 #include "display/disp.h"
 #include "display/disp_state.h"
 #include "platform/pc.h"
+#include "platform/vga_regs.h"
 #include "runtime/con.h"
 #include "runtime/file.h"
 #include "runtime/mem.h"
@@ -29,20 +30,20 @@ int32_t FontFail(uint8_t stop, const char* message, int32_t code, int32_t result
 // Character generator: 256 glyphs of 16 rows from ES:BP.
 void LoadCharGen(uint32_t data) {
   uint32_t at = data;
-  if (at + 4096 > 0xA0000) {  // out of the BIOS's reach: through the low area
+  if (at + 4096 > kVgaGraphicsWindow) {  // out of the BIOS's reach: through the low area
     const uint32_t area = DispBiosArea();
     if (!area) return;
     at = area + kBiosFont;
     std::memcpy(LinToPtr(at), LinToPtr(data), 4096);
   }
   PcRegs r;
-  r.eax = 0x1100;
+  r.eax = BiosAx(kBiosCharGen, kFontLoad);
   r.ebx = 16 << 8;
   r.ecx = 256;
   r.edx = 0;
   r.es = uint16_t(at >> 4);
   r.ebp = at & 15;
-  PcInt(0x10, r);
+  PcInt(kIntVideo, r);
 }
 
 void DrawCursor() {
@@ -59,7 +60,7 @@ void DrawCursor() {
 
 uint8_t* DispCells() {
   if (!S.textBuf) return nullptr;
-  if (S.textBuf == 0xB8000) return PcPhys(0xB8000);
+  if (S.textBuf == kVgaTextScreen) return PcPhys(kVgaTextScreen);
   return static_cast<uint8_t*>(LinToPtr(S.textBuf));
 }
 
@@ -71,9 +72,9 @@ const uint8_t* DispFontRom() {
     if (!p) return nullptr;
     romFont = PtrToLin(p);
     PcRegs r;
-    r.eax = 0x1130;
-    r.ebx = 6 << 8;
-    PcInt(0x10, r);
+    r.eax = BiosAx(kBiosCharGen, kFontInfo);
+    r.ebx = kFontInfoRom8x16 << 8;
+    PcInt(kIntVideo, r);
     const uint32_t from = (uint32_t(r.es) << 4) + r.bp();
     uint8_t* to = static_cast<uint8_t*>(p);
     for (uint32_t i = 0; i < 4096; i++) to[i] = PcRead8(from + i);
@@ -172,15 +173,15 @@ void DispCurSet(uint32_t col, uint32_t row) {
   if (TextMode()) {
     if (S.flags & kDispRom) {
       PcRegs r;
-      r.eax = 0x0200;
+      r.eax = BiosAx(kBiosCursorPos);
       r.edx = row << 8 | col;
-      PcInt(0x10, r);
+      PcInt(kIntVideo, r);
     } else {
       const uint32_t at = row * S.cols + col;
-      PcOut8(0x3D4, 0x0F);
-      PcOut8(0x3D5, uint8_t(at));
-      PcOut8(0x3D4, 0x0E);
-      PcOut8(0x3D5, uint8_t(at >> 8));
+      PcOut8(kVgaCrtcIndex, kCrtcCursorLow);
+      PcOut8(kVgaCrtcData, uint8_t(at));
+      PcOut8(kVgaCrtcIndex, kCrtcCursorHigh);
+      PcOut8(kVgaCrtcData, uint8_t(at >> 8));
     }
   } else {
     if (S.flags & kDispCursor) {
@@ -205,14 +206,14 @@ void DispCurShapeSet(uint8_t code) {
     DispCurSet(S.curCol, S.curRow);
   } else if (S.flags & kDispRom) {
     PcRegs r;
-    r.eax = 0x0100;
+    r.eax = BiosAx(kBiosCursorShape);
     r.ecx = uint32_t(S.curStart) << 8 | S.curEnd;
-    PcInt(0x10, r);
+    PcInt(kIntVideo, r);
   } else {
-    PcOut8(0x3D4, 0x0A);
-    PcOut8(0x3D5, uint8_t(S.curStart | (S.curStart > S.curEnd ? 0x20 : 0)));
-    PcOut8(0x3D4, 0x0B);
-    PcOut8(0x3D5, S.curEnd);
+    PcOut8(kVgaCrtcIndex, kCrtcCursorStart);
+    PcOut8(kVgaCrtcData, uint8_t(S.curStart | (S.curStart > S.curEnd ? kCrtcCursorOff : 0)));
+    PcOut8(kVgaCrtcIndex, kCrtcCursorEnd);
+    PcOut8(kVgaCrtcData, S.curEnd);
   }
 }
 

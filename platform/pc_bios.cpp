@@ -1,14 +1,17 @@
 // The video BIOS (interrupt 10h) and its VBE functions, one table of services by function
 // number, and the ROM that holds the 8 x 16 font, the VBE mode list and the OEM strings.
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
 #include "platform/pc_machine.h"
+#include "platform/vbe_info.h"
+#include "platform/vga_regs.h"
 
 namespace {
 
 constexpr uint16_t kRomSeg = 0xC000;
-constexpr uint16_t kOk = 0x004F, kFailed = 0x014F;
+constexpr uint16_t kOk = kVbeOk, kFailed = kVbeFailed;
 
 void Store(uint32_t lin, const void* data, uint32_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
@@ -22,32 +25,33 @@ uint32_t EsDi(const PcRegs& r) { return (uint32_t(r.es) << 4) + r.di(); }
 uint32_t EsDx(const PcRegs& r) { return (uint32_t(r.es) << 4) + r.dx(); }
 uint32_t EsBp(const PcRegs& r) { return (uint32_t(r.es) << 4) + r.bp(); }
 void Put16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t* p, uint32_t v) { Put16(p, uint16_t(v)), Put16(p + 2, uint16_t(v >> 16)); }
 uint32_t Far(uint16_t off) { return uint32_t(kRomSeg) << 16 | off; }
 
 // Function 00h: set a BIOS mode (bit 7 of AL keeps video memory).
-void SetMode(PcRegs& r) { PcVgaSetMode(r.al() & 0x7F, nullptr, !(r.al() & 0x80)); }
+void SetMode(PcRegs& r) {
+  PcVgaSetMode(r.al() & kBiosModeMask, nullptr, !(r.al() & kBiosModeKeep));
+}
 
 void CursorShape(PcRegs& r) {
-  pcVga.crtc[0x0A] = r.ch(), pcVga.crtc[0x0B] = r.cl();
+  pcVga.crtc[kCrtcCursorStart] = r.ch(), pcVga.crtc[kCrtcCursorEnd] = r.cl();
 }
 
 void CursorPos(PcRegs& r) {
   pcVga.cursorRow = r.dh(), pcVga.cursorCol = r.dl();
   const uint16_t at = uint16_t(r.dh() * pcVga.textCols + r.dl());
-  pcVga.crtc[0x0E] = uint8_t(at >> 8), pcVga.crtc[0x0F] = uint8_t(at);
+  pcVga.crtc[kCrtcCursorHigh] = uint8_t(at >> 8), pcVga.crtc[kCrtcCursorLow] = uint8_t(at);
 }
 
 void CursorGet(PcRegs& r) {
   PcRegs::SetHi(r.edx, pcVga.cursorRow), PcRegs::SetLo(r.edx, pcVga.cursorCol);
-  PcRegs::SetHi(r.ecx, pcVga.crtc[0x0A]), PcRegs::SetLo(r.ecx, pcVga.crtc[0x0B]);
+  PcRegs::SetHi(r.ecx, pcVga.crtc[kCrtcCursorStart]), PcRegs::SetLo(r.ecx, pcVga.crtc[kCrtcCursorEnd]);
 }
 
 void PutPixel(PcRegs& r) { PcVgaPutPixel(r.cx(), r.dx(), r.al()); }
 void GetPixel(PcRegs& r) { PcRegs::SetLo(r.eax, PcVgaGetPixel(r.cx(), r.dx())); }
 
 void GetMode(PcRegs& r) {
-  PcRegs::SetLo(r.eax, uint8_t(pcVga.vbe ? 0x7F : pcVga.mode));
+  PcRegs::SetLo(r.eax, uint8_t(pcVga.vbe ? kBiosModeVbe : pcVga.mode));
   PcRegs::SetHi(r.eax, uint8_t(pcVga.textCols));
   PcRegs::SetHi(r.ebx, 0);
 }
@@ -56,31 +60,33 @@ void GetMode(PcRegs& r) {
 void Palette(PcRegs& r) {
   PcAdapter& a = pcVga;
   switch (r.al()) {
-    case 0x00: if (r.bl() < 16) a.attr[r.bl()] = r.bh(); break;
-    case 0x01: a.attr[0x11] = r.bh(); break;
-    case 0x02: {
-      uint8_t regs[17];
-      Load(EsDx(r), regs, 17);
-      std::memcpy(a.attr, regs, 16), a.attr[0x11] = regs[16];
+    case kPalSetAttr: if (r.bl() < kAttrPalettes) a.attr[r.bl()] = r.bh(); break;
+    case kPalSetOverscan: a.attr[kAttrOverscan] = r.bh(); break;
+    case kPalSetAll: {
+      uint8_t regs[kAttrPalettes + 1];
+      Load(EsDx(r), regs, sizeof regs);
+      std::memcpy(a.attr, regs, kAttrPalettes), a.attr[kAttrOverscan] = regs[kAttrPalettes];
       break;
     }
-    case 0x03:
-      a.attr[0x10] = uint8_t(r.bl() ? a.attr[0x10] | 8 : a.attr[0x10] & ~8);
-      break;
-    case 0x07: if (r.bl() < 0x15) PcRegs::SetHi(r.ebx, a.attr[r.bl()]); break;
-    case 0x08: PcRegs::SetHi(r.ebx, a.attr[0x11]); break;
-    case 0x09: {
-      uint8_t regs[17];
-      std::memcpy(regs, a.attr, 16), regs[16] = a.attr[0x11];
-      Store(EsDx(r), regs, 17);
+    case kPalBlink: {
+      uint8_t& mode = a.attr[kAttrModeControl];
+      mode = uint8_t(r.bl() ? mode | kAttrBlink : mode & ~kAttrBlink);
       break;
     }
-    case 0x10: {
+    case kPalGetAttr: if (r.bl() < kAttrRegisters) PcRegs::SetHi(r.ebx, a.attr[r.bl()]); break;
+    case kPalGetOverscan: PcRegs::SetHi(r.ebx, a.attr[kAttrOverscan]); break;
+    case kPalGetAll: {
+      uint8_t regs[kAttrPalettes + 1];
+      std::memcpy(regs, a.attr, kAttrPalettes), regs[kAttrPalettes] = a.attr[kAttrOverscan];
+      Store(EsDx(r), regs, sizeof regs);
+      break;
+    }
+    case kPalSetDac: {
       uint8_t* e = a.dac[r.bx() & 0xFF];
       e[0] = r.dh() & 63, e[1] = r.ch() & 63, e[2] = r.cl() & 63;
       break;
     }
-    case 0x12: {
+    case kPalSetDacBlock: {
       const uint32_t first = r.bx(), count = r.cx();
       for (uint32_t i = 0; i < count && first + i < 256; i++) {
         uint8_t rgb[3];
@@ -89,12 +95,12 @@ void Palette(PcRegs& r) {
       }
       break;
     }
-    case 0x15: {
+    case kPalGetDac: {
       const uint8_t* e = a.dac[r.bx() & 0xFF];
       PcRegs::SetHi(r.edx, e[0]), PcRegs::SetHi(r.ecx, e[1]), PcRegs::SetLo(r.ecx, e[2]);
       break;
     }
-    case 0x17: {
+    case kPalGetDacBlock: {
       const uint32_t first = r.bx(), count = r.cx();
       for (uint32_t i = 0; i < count && first + i < 256; i++) Store(EsDx(r) + 3 * i, a.dac[first + i], 3);
       break;
@@ -107,8 +113,8 @@ void Palette(PcRegs& r) {
 void CharGen(PcRegs& r) {
   PcAdapter& a = pcVga;
   switch (r.al()) {
-    case 0x00:
-    case 0x10: {
+    case kFontLoad:
+    case kFontLoadMode: {
       const uint8_t height = r.bh() ? (r.bh() > 32 ? 32 : r.bh()) : 16;
       for (uint32_t i = 0; i < r.cx() && r.dx() + i < 256; i++) {
         uint8_t* glyph = a.font + 32 * (r.dx() + i);
@@ -118,15 +124,15 @@ void CharGen(PcRegs& r) {
       a.fontHeight = height;
       break;
     }
-    case 0x04:
-    case 0x14:
+    case kFontRom8x16:
+    case kFontRom8x16Mode:
       for (int c = 0; c < 256; c++) std::memcpy(a.font + 32 * c, kPcFont8x16 + 16 * c, 16);
       a.fontHeight = 16;
       break;
-    case 0x30:
+    case kFontInfo:
       // Only the 8 x 16 font is in this ROM; the others are answered with a null pointer.
-      r.es = r.bh() == 6 ? kRomSeg : 0;
-      PcRegs::Set16(r.ebp, r.bh() == 6 ? kRomFontOff : 0);
+      r.es = r.bh() == kFontInfoRom8x16 ? kRomSeg : 0;
+      PcRegs::Set16(r.ebp, r.bh() == kFontInfoRom8x16 ? kRomFontOff : 0);
       PcRegs::Set16(r.ecx, 16);
       PcRegs::SetLo(r.edx, uint8_t(pcVga.textRows - 1));
       return;
@@ -137,8 +143,8 @@ void CharGen(PcRegs& r) {
 // Function 1Ah: display combination code, a VGA with colour display.
 void Combination(PcRegs& r) {
   if (r.al() != 0) return;
-  PcRegs::SetLo(r.eax, 0x1A);
-  PcRegs::Set16(r.ebx, 0x0008);
+  PcRegs::SetLo(r.eax, kBiosCombination);
+  PcRegs::Set16(r.ebx, kCombinationVga);
 }
 
 // The VBE functions.
@@ -152,25 +158,26 @@ void VbeInfo(PcRegs& r) {
   Load(EsDi(r), sig, 4);
   const bool vbe2 = std::memcmp(sig, "VBE2", 4) == 0;
   PcBuildRom();
-  uint8_t b[512] = {};
-  std::memcpy(b, c.signature, 4);
-  Put16(b + 4, c.vbeVersion);
-  Put32(b + 6, Far(kRomOemOff));
-  Put32(b + 10, 0);  // capabilities: a fixed 6-bit DAC
-  Put32(b + 14, Far(kRomModesOff));
-  Put16(b + 18, c.totalMemory);
+  VbeInfoBlock b{};
+  std::memcpy(b.VbeSignature, c.signature, 4);
+  b.VbeVersion = c.vbeVersion;
+  b.OemStringPtr = Far(kRomOemOff);
+  b.Capabilities = 0;  // a fixed 6-bit DAC
+  b.VideoModePtr = Far(kRomModesOff);
+  b.TotalMemory = c.totalMemory;
   if (vbe2) {
-    Put16(b + 20, 0x0100);
-    Put32(b + 22, Far(kRomOemOff + 0x20));
-    Put32(b + 26, Far(kRomOemOff + 0x40));
-    Put32(b + 30, Far(kRomOemOff + 0x60));
+    b.OemSoftwareRev = 0x0100;
+    b.OemVendorNamePtr = Far(kRomOemOff + 0x20);
+    b.OemProductNamePtr = Far(kRomOemOff + 0x40);
+    b.OemProductRevPtr = Far(kRomOemOff + 0x60);
   }
-  Store(EsDi(r), b, vbe2 ? 512 : 256);
+  // Without "VBE2" the caller's buffer may hold only the first 256 bytes.
+  Store(EsDi(r), &b, vbe2 ? uint32_t(sizeof b) : uint32_t(offsetof(VbeInfoBlock, OemData)));
   PcRegs::Set16(r.eax, kOk);
 }
 
 const PcModeInfo* FindMode(uint16_t number) {
-  const PcModeInfo* m = PcConfigMode(number & 0x1FF);
+  const PcModeInfo* m = PcConfigMode(number & kVbeModeMask);
   return m && m->present ? m : nullptr;
 }
 
@@ -180,27 +187,28 @@ void VbeModeInfo(PcRegs& r) {
     PcRegs::Set16(r.eax, kFailed);
     return;
   }
-  uint8_t b[256] = {};
-  Put16(b + 0, m->ModeAttributes);
-  b[2] = m->WinAAttributes, b[3] = m->WinBAttributes;
-  Put16(b + 4, m->WinGranularity), Put16(b + 6, m->WinSize);
-  Put16(b + 8, m->WinASegment), Put16(b + 10, m->WinBSegment);
-  Put32(b + 12, Far(kRomWinFuncOff));
-  Put16(b + 16, m->BytesPerScanLine);
-  Put16(b + 18, m->XResolution), Put16(b + 20, m->YResolution);
-  b[22] = m->XCharSize, b[23] = m->YCharSize, b[24] = m->NumberOfPlanes, b[25] = m->BitsPerPixel;
-  b[26] = 1;  // banks
-  b[27] = m->MemoryModel;
-  b[28] = 0;  // bank size
+  VbeModeInfoBlock b{};
+  b.ModeAttributes = m->ModeAttributes;
+  b.WinAAttributes = m->WinAAttributes, b.WinBAttributes = m->WinBAttributes;
+  b.WinGranularity = m->WinGranularity, b.WinSize = m->WinSize;
+  b.WinASegment = m->WinASegment, b.WinBSegment = m->WinBSegment;
+  b.WinFuncPtr = Far(kRomWinFuncOff);
+  b.BytesPerScanLine = m->BytesPerScanLine;
+  b.XResolution = m->XResolution, b.YResolution = m->YResolution;
+  b.XCharSize = m->XCharSize, b.YCharSize = m->YCharSize;
+  b.NumberOfPlanes = m->NumberOfPlanes, b.BitsPerPixel = m->BitsPerPixel;
+  b.NumberOfBanks = 1;
+  b.MemoryModel = m->MemoryModel;
+  b.BankSize = 0;
   const uint32_t page = uint32_t(m->BytesPerScanLine) * m->YResolution;
   const uint32_t total = uint32_t(PcConfigGet().totalMemory) << 16;
-  b[29] = uint8_t(page && total / page > 1 ? (total / page - 1 > 255 ? 255 : total / page - 1) : 0);
-  b[30] = 1;
-  b[31] = m->RedMaskSize, b[32] = m->RedFieldPosition;
-  b[33] = m->GreenMaskSize, b[34] = m->GreenFieldPosition;
-  b[35] = m->BlueMaskSize, b[36] = m->BlueFieldPosition;
-  b[37] = m->RsvdMaskSize, b[38] = m->RsvdFieldPosition;
-  Store(EsDi(r), b, 256);
+  b.NumberOfImagePages = uint8_t(page && total / page > 1 ? (total / page - 1 > 255 ? 255 : total / page - 1) : 0);
+  b.Reserved1 = 1;
+  b.RedMaskSize = m->RedMaskSize, b.RedFieldPosition = m->RedFieldPosition;
+  b.GreenMaskSize = m->GreenMaskSize, b.GreenFieldPosition = m->GreenFieldPosition;
+  b.BlueMaskSize = m->BlueMaskSize, b.BlueFieldPosition = m->BlueFieldPosition;
+  b.RsvdMaskSize = m->RsvdMaskSize, b.RsvdFieldPosition = m->RsvdFieldPosition;
+  Store(EsDi(r), &b, sizeof b);
   PcRegs::Set16(r.eax, kOk);
 }
 
@@ -210,18 +218,18 @@ void VbeSetMode(PcRegs& r) {
     PcRegs::Set16(r.eax, kFailed);
     return;
   }
-  if ((bx & 0x1FF) < 0x100) {
-    PcVgaSetMode(bx & 0x7F, nullptr, !(bx & 0x8000));
+  if ((bx & kVbeModeMask) < kVbeFirstMode) {
+    PcVgaSetMode(bx & kBiosModeMask, nullptr, !(bx & kVbeKeepMemory));
     PcRegs::Set16(r.eax, kOk);
     return;
   }
   const PcModeInfo* m = FindMode(bx);
   // No linear frame buffer on this adapter: a request for one fails like an absent mode.
-  if (!m || !(m->ModeAttributes & 1) || (bx & 0x4000)) {
+  if (!m || !(m->ModeAttributes & kVbeModeSupported) || (bx & kVbeLinear)) {
     PcRegs::Set16(r.eax, kFailed);
     return;
   }
-  PcVgaSetMode(m->number, m, !(bx & 0x8000));
+  PcVgaSetMode(m->number, m, !(bx & kVbeKeepMemory));
   PcRegs::Set16(r.eax, kOk);
 }
 
@@ -233,11 +241,11 @@ void VbeGetMode(PcRegs& r) {
 // 4F05h and the window function: BH 0 sets window BL to DX, BH 1 reads it back.
 void VbeWindow(PcRegs& r) {
   const uint8_t attrs = r.bl() == 0 ? pcVga.info.WinAAttributes : pcVga.info.WinBAttributes;
-  if (!pcVga.vbe || r.bl() > 1 || !(attrs & 1) || r.bh() > 1) {
+  if (!pcVga.vbe || r.bl() > 1 || !(attrs & kVbeWinExists) || r.bh() > kVbeWinGet) {
     PcRegs::Set16(r.eax, kFailed);
     return;
   }
-  if (r.bh() == 0)
+  if (r.bh() == kVbeWinSet)
     PcVgaWindow(r.bl(), r.dx());
   else
     PcRegs::Set16(r.edx, uint16_t(pcVga.pos[r.bl()]));
@@ -250,12 +258,14 @@ struct Row {
   Service fn;
 };
 // Video BIOS services by AH, and VBE's by AL of 4Fxxh.
-constexpr Row kVideo[] = {{0x00, SetMode},     {0x01, CursorShape}, {0x02, CursorPos},
-                          {0x03, CursorGet},   {0x0C, PutPixel},    {0x0D, GetPixel},
-                          {0x0F, GetMode},     {0x10, Palette},     {0x11, CharGen},
-                          {0x1A, Combination}};
-constexpr Row kVbe[] = {{0x00, VbeInfo}, {0x01, VbeModeInfo}, {0x02, VbeSetMode},
-                        {0x03, VbeGetMode}, {0x05, VbeWindow}};
+constexpr Row kVideo[] = {{kBiosSetMode, SetMode},       {kBiosCursorShape, CursorShape},
+                          {kBiosCursorPos, CursorPos},   {kBiosCursorGet, CursorGet},
+                          {kBiosPutPixel, PutPixel},     {kBiosGetPixel, GetPixel},
+                          {kBiosGetMode, GetMode},       {kBiosPalette, Palette},
+                          {kBiosCharGen, CharGen},       {kBiosCombination, Combination}};
+constexpr Row kVbe[] = {{kVbeInfo, VbeInfo},       {kVbeModeInfo, VbeModeInfo},
+                        {kVbeSetMode, VbeSetMode}, {kVbeGetMode, VbeGetMode},
+                        {kVbeWindow, VbeWindow}};
 
 bool Dispatch(const Row* rows, size_t n, uint8_t number, PcRegs& r) {
   for (size_t i = 0; i < n; i++)
@@ -269,7 +279,7 @@ bool Dispatch(const Row* rows, size_t n, uint8_t number, PcRegs& r) {
 }  // namespace
 
 void PcVideoBios(PcRegs& r) {
-  if (r.ah() == 0x4F) {
+  if (r.ah() == kBiosVbe) {
     if (!Dispatch(kVbe, std::size(kVbe), r.al(), r)) PcRegs::Set16(r.eax, kFailed);
     return;
   }

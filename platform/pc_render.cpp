@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/pc_machine.h"
+#include "platform/vga_regs.h"
 #include "runtime/file.h"
 
 namespace {
@@ -82,14 +83,15 @@ uint8_t Widen(uint32_t pixel, uint8_t size, uint8_t pos) {
 uint32_t PcAttrColour(uint8_t colour) {
   const uint8_t* attr = pcVga.attr;
   const uint8_t pal = attr[colour & 15];
-  const uint8_t index = attr[0x10] & 0x80 ? uint8_t((pal & 0x0F) | (attr[0x14] & 0x0F) << 4)
-                                          : uint8_t((pal & 0x3F) | (attr[0x14] & 0x0C) << 4);
+  const uint8_t select = attr[kAttrColourSelect];
+  const uint8_t index = attr[kAttrModeControl] & kAttrP54 ? uint8_t((pal & 0x0F) | (select & 0x0F) << 4)
+                                                          : uint8_t((pal & 0x3F) | (select & 0x0C) << 4);
   return Dac(index);
 }
 
 void PcCellColours(uint8_t attribute, uint32_t* fg, uint32_t* bg) {
   // Blinking is never drawn: with it on, bit 7 only stops the background from being bright.
-  const uint8_t back = pcVga.attr[0x10] & 8 ? (attribute >> 4) & 7 : attribute >> 4;
+  const uint8_t back = pcVga.attr[kAttrModeControl] & kAttrBlink ? (attribute >> 4) & 7 : attribute >> 4;
   *fg = PcAttrColour(attribute & 15);
   *bg = PcAttrColour(back);
 }
@@ -127,7 +129,7 @@ void PcRenderFrame(PcFrame& f) {
   f.px.assign(size_t(f.width) * f.height, 0);
   if (a.kind == PcKind::Planar) {
     uint32_t colours[16];
-    for (int c = 0; c < 16; c++) colours[c] = PcAttrColour(uint8_t(c & a.attr[0x12]));
+    for (int c = 0; c < 16; c++) colours[c] = PcAttrColour(uint8_t(c & a.attr[kAttrPlaneEnable]));
     for (int y = 0; y < f.height; y++)
       for (int x = 0; x < f.width; x++) f.px[size_t(y) * f.width + x] = colours[PcVgaGetPixel(uint16_t(x), uint16_t(y))];
     return;

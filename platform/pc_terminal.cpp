@@ -25,6 +25,7 @@
 #include "platform/pc_machine.h"
 #include "platform/pc_render.h"
 #include "platform/pc_term_input.h"
+#include "platform/vga_regs.h"
 #include "runtime/timer.h"
 
 namespace {
@@ -249,10 +250,11 @@ class Terminal final : public PcFrontEnd {
           }
           Put(x, y, c, out, atX, atY, pen);
         }
-      const uint16_t at = uint16_t(pcVga.crtc[0x0E] << 8 | pcVga.crtc[0x0F]);
-      const uint8_t start = pcVga.crtc[0x0A], end = pcVga.crtc[0x0B];
+      const uint16_t at = uint16_t(pcVga.crtc[kCrtcCursorHigh] << 8 | pcVga.crtc[kCrtcCursorLow]);
+      const uint8_t start = pcVga.crtc[kCrtcCursorStart], end = pcVga.crtc[kCrtcCursorEnd];
       curX = at % tc, curY = at / tc;
-      cursor = !(start & 0x20) && (start & 31) <= (end & 31) && curX < cols_ && curY < rows_;
+      cursor = !(start & kCrtcCursorOff) && (start & kCrtcCursorLines) <= (end & kCrtcCursorLines) &&
+               curX < cols_ && curY < rows_;
     } else {
       PcRenderFrame(frame_);
       // Two frame rows a terminal row; the scale keeps the frame's shape.

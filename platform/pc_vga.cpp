@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/pc_machine.h"
+#include "platform/vga_regs.h"
 #include "runtime/mem.h"
 
 PcAdapter pcVga;
@@ -28,12 +29,12 @@ void DefaultAttributes(bool text) {
   static const uint8_t kPalette[16] = {0, 1, 2, 3, 4, 5, 0x14, 7,
                                        0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
   std::memcpy(pcVga.attr, kPalette, 16);
-  pcVga.attr[0x10] = text ? 0x0C : 0x01;  // text: blinking on; graphics: graphics mode
-  pcVga.attr[0x11] = 0;
-  pcVga.attr[0x12] = 0x0F;
-  pcVga.attr[0x13] = text ? 8 : 0;
-  pcVga.attr[0x14] = 0;
-  pcVga.attrIndex = 0x20;
+  pcVga.attr[kAttrModeControl] = text ? kAttrBlink | kAttrLineGraphics : kAttrGraphics;
+  pcVga.attr[kAttrOverscan] = 0;
+  pcVga.attr[kAttrPlaneEnable] = 0x0F;
+  pcVga.attr[kAttrHPan] = text ? 8 : 0;
+  pcVga.attr[kAttrColourSelect] = 0;
+  pcVga.attrIndex = kAttrPaletteSource;
   pcVga.attrData = false;
 }
 
@@ -42,28 +43,95 @@ PcModeInfo VgaInfo(uint16_t width, uint16_t height, uint16_t pitch, uint8_t bpp)
   PcModeInfo m;
   m.number = 0;
   m.XResolution = width, m.YResolution = height, m.BytesPerScanLine = pitch;
-  m.BitsPerPixel = bpp, m.NumberOfPlanes = bpp == 4 ? 4 : 1, m.MemoryModel = bpp == 4 ? 3 : 0;
+  m.BitsPerPixel = bpp, m.NumberOfPlanes = bpp == 4 ? 4 : 1, m.MemoryModel = bpp == 4 ? kVbeModelPlanar : 0;
   return m;
 }
 
-// Where a graphics-window address falls: the window (0 or 1) and the offset in video memory.
-// Reads prefer a readable window, writes a writable one; the pointer lookup takes A first.
-enum Use { kAny = 1, kRead = 2, kWrite = 4 };
-bool WindowAt(uint32_t lin, int use, uint32_t* offset, uint32_t* left) {
+// What the memory accesses read of the registers, decoded when a register is written or a
+// mode set puts them back, so that each byte costs no decoding: the windows as linear ranges,
+// and the graphics controller and map mask as the planar reads and writes use them.
+struct Window {
+  uint32_t base = 0, size = 0;  // the range of linear addresses it covers
+  uint32_t start = 0;           // the video-memory offset that its first byte shows
+  uint8_t attrs = 0;
+};
+Window windows[2];
+
+struct Planar {
+  uint8_t* plane[4] = {};
+  uint8_t writeMode = 0, rotate = 0, func = 0, bitMask = 0xFF;
+  uint8_t planes = 0;       // map mask: the planes a write reaches
+  uint8_t useSetReset = 0;  // planes that take set/reset in write mode 0
+  uint8_t setReset[4] = {}; // each plane's set/reset bit as 00h or FFh
+  bool compare = false;     // read mode 1
+  uint8_t readMap = 0, care = 0;
+  uint8_t compareWith[4] = {};
+  bool plainFill = false;   // write mode 2, every bit, no function: each plane takes 00h or FFh
+};
+Planar planar;
+
+uint8_t Spread(uint8_t bits, int p) { return (bits >> p) & 1 ? 0xFF : 0; }
+
+void DecodeWindows() {
   const PcModeInfo& m = pcVga.info;
   const uint8_t attrs[2] = {m.WinAAttributes, m.WinBAttributes};
   const uint16_t segs[2] = {m.WinASegment, m.WinBSegment};
   const uint32_t size = (m.WinSize ? m.WinSize : 64) * 1024u;
   const uint32_t gran = (m.WinGranularity ? m.WinGranularity : 1) * 1024u;
+  for (int w = 0; w < 2; w++)
+    windows[w] = {uint32_t(segs[w]) << 4, size, pcVga.pos[w] * gran, attrs[w]};
+}
+
+void DecodeGc(uint8_t index) {
+  const uint8_t v = pcVga.gc[index];
+  Planar& d = planar;
+  switch (index) {
+    case kGcSetReset:
+      for (int p = 0; p < 4; p++) d.setReset[p] = Spread(v, p);
+      break;
+    case kGcEnableSetReset: d.useSetReset = v & 15; break;
+    case kGcColourCompare:
+      for (int p = 0; p < 4; p++) d.compareWith[p] = Spread(v, p);
+      break;
+    case kGcDataRotate:
+      d.rotate = v & kGcRotateCount;
+      d.func = uint8_t((v & kGcFunction) >> kGcFunctionShift);
+      break;
+    case kGcReadMap: d.readMap = v & kGcReadMapMask; break;
+    case kGcMode:
+      d.writeMode = v & kGcWriteMode;
+      d.compare = v & kGcReadCompare;
+      break;
+    case kGcColourDontCare: d.care = v & 15; break;
+    case kGcBitMask: d.bitMask = v; break;
+    default: return;
+  }
+  d.plainFill = d.writeMode == kGcWrite2 && d.bitMask == 0xFF && d.func == kGcFuncNone;
+}
+
+void DecodeSeq(uint8_t index) {
+  if (index == kSeqMapMask) planar.planes = pcVga.seq[kSeqMapMask] & 15;
+}
+
+void DecodeAll() {
+  for (int p = 0; p < 4; p++) planar.plane[p] = pcVga.planes[p].data();
+  for (uint8_t i = 0; i < kGcCount; i++) DecodeGc(i);
+  DecodeSeq(kSeqMapMask);
+  DecodeWindows();
+}
+
+// Where a graphics-window address falls: the window (0 or 1) and the offset in video memory.
+// Reads prefer a readable window, writes a writable one; the pointer lookup takes A first.
+enum Use { kAny = kVbeWinExists, kRead = kVbeWinReadable, kWrite = kVbeWinWritable };
+bool WindowAt(uint32_t lin, int use, uint32_t* offset, uint32_t* left) {
   for (int pass = 0; pass < 2; pass++)
-    for (int w = 0; w < 2; w++) {
-      if (!(attrs[w] & 1)) continue;
+    for (const Window& w : windows) {
+      if (!(w.attrs & kVbeWinExists)) continue;
       // First pass: a window that may be used that way; second: any window that is there.
-      if (pass == 0 && use != kAny && !(attrs[w] & use)) continue;
-      const uint32_t base = uint32_t(segs[w]) << 4;
-      if (lin < base || lin - base >= size) continue;
-      *offset = pcVga.pos[w] * gran + (lin - base);
-      *left = size - (lin - base);
+      if (pass == 0 && use != kAny && !(w.attrs & use)) continue;
+      if (lin < w.base || lin - w.base >= w.size) continue;
+      *offset = w.start + (lin - w.base);
+      *left = w.size - (lin - w.base);
       return true;
     }
   return false;
@@ -71,48 +139,53 @@ bool WindowAt(uint32_t lin, int use, uint32_t* offset, uint32_t* left) {
 
 uint8_t Rotate(uint8_t v, int n) { return uint8_t((v >> n) | (v << ((8 - n) & 7))); }
 
-uint8_t Logic(uint8_t v, uint8_t latch) {
-  switch ((pcVga.gc[3] >> 3) & 3) {
-    case 1: return v & latch;
-    case 2: return v | latch;
-    case 3: return v ^ latch;
+uint8_t Logic(uint8_t v, uint8_t latch, uint8_t func) {
+  switch (func) {
+    case kGcFuncAnd: return v & latch;
+    case kGcFuncOr: return v | latch;
+    case kGcFuncXor: return v ^ latch;
     default: return v;
   }
 }
 
 uint8_t PlanarRead(uint32_t off) {
   if (off >= kPlaneSize) return 0xFF;
-  for (int p = 0; p < 4; p++) pcVga.latch[p] = pcVga.planes[p][off];
-  if (pcVga.gc[5] & 8) {  // read mode 1: colour compare
+  const Planar& d = planar;
+  uint8_t latch[4];
+  for (int p = 0; p < 4; p++) latch[p] = d.plane[p][off];
+  std::memcpy(pcVga.latch, latch, 4);
+  if (d.compare) {
     uint8_t eq = 0xFF;
-    for (int p = 0; p < 4; p++) {
-      if (!(pcVga.gc[7] & (1 << p))) continue;
-      uint8_t want = (pcVga.gc[2] >> p) & 1 ? 0xFF : 0;
-      eq &= uint8_t(~(pcVga.latch[p] ^ want));
-    }
+    for (int p = 0; p < 4; p++)
+      if (d.care & (1 << p)) eq &= uint8_t(~(latch[p] ^ d.compareWith[p]));
     return eq;
   }
-  return pcVga.latch[pcVga.gc[4] & 3];
+  return latch[d.readMap];
 }
 
 void PlanarWrite(uint32_t off, uint8_t data) {
   if (off >= kPlaneSize) return;
-  const uint8_t* gc = pcVga.gc;
-  uint8_t mask = gc[8];
-  const int mode = gc[5] & 3;
-  const uint8_t rotated = Rotate(data, gc[3] & 7);
-  if (mode == 3) mask &= rotated;
+  // A copy, so that the stores into the planes leave the decoded registers in registers.
+  const Planar d = planar;
+  uint8_t latch[4];
+  std::memcpy(latch, pcVga.latch, 4);
+  if (d.writeMode == kGcWrite1) {
+    for (int p = 0; p < 4; p++)
+      if (d.planes & (1 << p)) d.plane[p][off] = latch[p];
+    return;
+  }
+  const uint8_t rotated = Rotate(data, d.rotate);
+  const uint8_t mask = d.writeMode == kGcWrite3 ? uint8_t(d.bitMask & rotated) : d.bitMask;
   for (int p = 0; p < 4; p++) {
-    if (!(pcVga.seq[2] & (1 << p))) continue;
-    const uint8_t latch = pcVga.latch[p];
+    if (!(d.planes & (1 << p))) continue;
     uint8_t v;
-    switch (mode) {
-      case 0: v = (gc[1] >> p) & 1 ? ((gc[0] >> p) & 1 ? 0xFF : 0) : rotated; v = Logic(v, latch); break;
-      case 1: v = latch; mask = 0xFF; break;
-      case 2: v = Logic((data >> p) & 1 ? 0xFF : 0, latch); break;
-      default: v = Logic((gc[0] >> p) & 1 ? 0xFF : 0, latch); break;
+    switch (d.writeMode) {
+      case kGcWrite0: v = d.useSetReset & (1 << p) ? d.setReset[p] : rotated; break;
+      case kGcWrite2: v = Spread(data, p); break;
+      default: v = d.setReset[p]; break;
     }
-    pcVga.planes[p][off] = uint8_t((v & mask) | (latch & ~mask));
+    v = Logic(v, latch[p], d.func);
+    d.plane[p][off] = uint8_t((v & mask) | (latch[p] & ~mask));
   }
 }
 
@@ -143,14 +216,14 @@ void PcVgaSetMode(uint16_t mode, const PcModeInfo* vbe, bool clear) {
   if (vbe) {
     a.mode = vbe->number;
     a.info = *vbe;
-    a.kind = vbe->MemoryModel == 3 ? PcKind::Planar
+    a.kind = vbe->MemoryModel == kVbeModelPlanar ? PcKind::Planar
              : vbe->BitsPerPixel <= 8 ? PcKind::Packed : PcKind::Direct;
-  } else if (mode == 0x12) {
+  } else if (mode == kBiosMode12) {
     a.mode = mode;
     a.info = VgaInfo(640, 480, 80, 4);
     a.kind = PcKind::Planar;
   } else {
-    a.mode = 3;  // every other BIOS mode number gives the 80 x 25 colour text screen
+    a.mode = kBiosModeText;  // every other BIOS mode number gives the 80 x 25 colour text screen
     a.info = VgaInfo(640, 400, 160, 0);
     a.info.WinAAttributes = 0;
     a.kind = PcKind::Text;
@@ -166,47 +239,50 @@ void PcVgaSetMode(uint16_t mode, const PcModeInfo* vbe, bool clear) {
   for (int c = 0; c < 256; c++) std::memcpy(a.font + 32 * c, kPcFont8x16 + 16 * c, 16);
   a.fontHeight = 16;
   std::memset(a.gc, 0, sizeof a.gc);
-  a.gc[5] = text ? 0x10 : 0;
-  a.gc[6] = text ? 0x0E : 0x05;
-  a.gc[7] = 0x0F;
-  a.gc[8] = 0xFF;
-  a.seq[2] = text ? 3 : 0x0F;
-  a.seq[4] = text ? 2 : 6;
+  a.gc[kGcMode] = text ? kGcOddEven : 0;
+  a.gc[kGcMisc] = text ? kGcMiscMapB8000 | kGcMiscChain : kGcMiscMapA0000 | kGcMiscGraphics;
+  a.gc[kGcColourDontCare] = 0x0F;
+  a.gc[kGcBitMask] = 0xFF;
+  a.seq[kSeqMapMask] = text ? 3 : 0x0F;
+  a.seq[kSeqMemoryMode] = text ? kSeqExtMemory : kSeqExtMemory | kSeqNoOddEven;
   DefaultAttributes(text);
   DefaultDac();
-  a.crtc[0x0A] = 13, a.crtc[0x0B] = 14, a.crtc[0x0E] = 0, a.crtc[0x0F] = 0;
+  a.crtc[kCrtcCursorStart] = 13, a.crtc[kCrtcCursorEnd] = 14;
+  a.crtc[kCrtcCursorHigh] = 0, a.crtc[kCrtcCursorLow] = 0;
   a.cursorRow = a.cursorCol = 0;
   a.textCols = 80;
   a.textRows = text ? 25 : uint16_t(a.info.YResolution / 16);
+  DecodeAll();
 }
 
 void PcVgaWindow(uint8_t w, uint32_t position) {
   if (w > 1) return;
   pcVga.pos[w] = position;
+  DecodeWindows();
 }
 
 uint8_t PcVgaIn(uint16_t port) {
   PcAdapter& a = pcVga;
   switch (port) {
-    case 0x3C0: return a.attrIndex;
-    case 0x3C1: return a.attr[a.attrIndex & 0x1F];
-    case 0x3C4: return a.seqIndex;
-    case 0x3C5: return a.seq[a.seqIndex & 7];
-    case 0x3C6: return a.dacMask;
-    case 0x3C7: return a.dacReading ? 3 : 0;
-    case 0x3C8: return a.dacWrite;
-    case 0x3C9: {
+    case kVgaAttrPort: return a.attrIndex;
+    case kVgaAttrRead: return a.attr[a.attrIndex & kAttrIndexMask];
+    case kVgaSeqIndex: return a.seqIndex;
+    case kVgaSeqData: return a.seq[a.seqIndex & (kSeqCount - 1)];
+    case kVgaDacMask: return a.dacMask;
+    case kVgaDacReadIndex: return a.dacReading ? kDacStateRead : kDacStateWrite;
+    case kVgaDacWriteIndex: return a.dacWrite;
+    case kVgaDacData: {
       uint8_t v = a.dac[a.dacRead][a.dacStep];
       if (++a.dacStep == 3) a.dacStep = 0, a.dacRead++;
       return v;
     }
-    case 0x3CE: return a.gcIndex;
-    case 0x3CF: return a.gc[a.gcIndex & 15];
-    case 0x3D4: return a.crtcIndex;
-    case 0x3D5: return a.crtc[a.crtcIndex & 31];
-    case 0x3DA:
+    case kVgaGcIndex: return a.gcIndex;
+    case kVgaGcData: return a.gc[a.gcIndex & (kGcCount - 1)];
+    case kVgaCrtcIndex: return a.crtcIndex;
+    case kVgaCrtcData: return a.crtc[a.crtcIndex & (kCrtcCount - 1)];
+    case kVgaStatus1:
       a.attrData = false;
-      a.status ^= 0x09;  // display enable and vertical retrace come and go
+      a.status ^= kStatusNoDisplay | kStatusRetrace;  // they come and go with the beam
       return a.status;
     default: return 0xFF;
   }
@@ -215,27 +291,33 @@ uint8_t PcVgaIn(uint16_t port) {
 void PcVgaOut(uint16_t port, uint8_t v) {
   PcAdapter& a = pcVga;
   switch (port) {
-    case 0x3C0:
+    case kVgaAttrPort:
       if (a.attrData) {
-        if ((a.attrIndex & 0x1F) < 0x15) a.attr[a.attrIndex & 0x1F] = v;
+        if ((a.attrIndex & kAttrIndexMask) < kAttrRegisters) a.attr[a.attrIndex & kAttrIndexMask] = v;
       } else {
-        a.attrIndex = v & 0x3F;
+        a.attrIndex = v & kAttrIndexBits;
       }
       a.attrData = !a.attrData;
       break;
-    case 0x3C4: a.seqIndex = v; break;
-    case 0x3C5: a.seq[a.seqIndex & 7] = v; break;
-    case 0x3C6: a.dacMask = v; break;
-    case 0x3C7: a.dacRead = v, a.dacStep = 0, a.dacReading = true; break;
-    case 0x3C8: a.dacWrite = v, a.dacStep = 0, a.dacReading = false; break;
-    case 0x3C9:
+    case kVgaSeqIndex: a.seqIndex = v; break;
+    case kVgaSeqData:
+      a.seq[a.seqIndex & (kSeqCount - 1)] = v;
+      DecodeSeq(a.seqIndex & (kSeqCount - 1));
+      break;
+    case kVgaDacMask: a.dacMask = v; break;
+    case kVgaDacReadIndex: a.dacRead = v, a.dacStep = 0, a.dacReading = true; break;
+    case kVgaDacWriteIndex: a.dacWrite = v, a.dacStep = 0, a.dacReading = false; break;
+    case kVgaDacData:
       a.dac[a.dacWrite][a.dacStep] = v & 63;
       if (++a.dacStep == 3) a.dacStep = 0, a.dacWrite++;
       break;
-    case 0x3CE: a.gcIndex = v; break;
-    case 0x3CF: a.gc[a.gcIndex & 15] = v; break;
-    case 0x3D4: a.crtcIndex = v; break;
-    case 0x3D5: a.crtc[a.crtcIndex & 31] = v; break;
+    case kVgaGcIndex: a.gcIndex = v; break;
+    case kVgaGcData:
+      a.gc[a.gcIndex & (kGcCount - 1)] = v;
+      DecodeGc(a.gcIndex & (kGcCount - 1));
+      break;
+    case kVgaCrtcIndex: a.crtcIndex = v; break;
+    case kVgaCrtcData: a.crtc[a.crtcIndex & (kCrtcCount - 1)] = v; break;
     default: return;
   }
 }
@@ -298,13 +380,11 @@ void PcWrite8(uint32_t lin, uint8_t value) {
 
 void PcFill8(uint32_t lin, uint8_t value, uint32_t count) {
   uint32_t off, left;
-  const uint8_t* gc = pcVga.gc;
-  // Write mode 2 with every bit masked in and no logical function: each plane takes 00h or
-  // FFh whatever the latches hold.
-  if (count && pcVga.kind == PcKind::Planar && InGraphicsHole(lin) && WindowAt(lin, kWrite, &off, &left) &&
-      (gc[5] & 3) == 2 && gc[8] == 0xFF && !(gc[3] & 0x18) && count <= left && off + count <= kPlaneSize) {
+  // Each plane takes 00h or FFh whatever the latches hold: a plain fill.
+  if (count && planar.plainFill && pcVga.kind == PcKind::Planar && InGraphicsHole(lin) &&
+      WindowAt(lin, kWrite, &off, &left) && count <= left && off + count <= kPlaneSize) {
     for (int p = 0; p < 4; p++)
-      if (pcVga.seq[2] & (1 << p)) std::memset(&pcVga.planes[p][off], (value >> p) & 1 ? 0xFF : 0, count);
+      if (planar.planes & (1 << p)) std::memset(planar.plane[p] + off, Spread(value, p), count);
     return;
   }
   for (uint32_t i = 0; i < count; i++) PcWrite8(lin + i, value);
@@ -322,7 +402,7 @@ void PcVgaPutPixel(uint16_t x, uint16_t y, uint8_t colour) {
     for (int p = 0; p < 4; p++) {
       uint8_t& b = a.planes[p][off];
       const bool on = (colour >> p) & 1;
-      if (colour & 0x80) {
+      if (colour & kBiosPixelXor) {
         if (on) b ^= bit;
       } else {
         b = on ? uint8_t(b | bit) : uint8_t(b & ~bit);

@@ -13,6 +13,7 @@
 #include "platform/pc.h"
 #include "platform/pc_config.h"
 #include "platform/pc_machine.h"
+#include "platform/vga_regs.h"
 #include "runtime/mem.h"
 
 // The headless machine at its defaults and the display opened on it; and back.

@@ -202,7 +202,7 @@ TEST_F(DispTest, TextModeAnswers) {
   EXPECT_EQ(f, kDispInit | kDispText | kDispRom);
   EXPECT_EQ(pcVga.mode, 3);
   // Bright backgrounds in place of blinking.
-  EXPECT_FALSE(pcVga.attr[0x10] & 8);
+  EXPECT_FALSE(pcVga.attr[kAttrModeControl] & kAttrBlink);
 }
 
 TEST_F(DispTest, SameResolutionKeepsTheTextBuffer) {

@@ -114,11 +114,11 @@ TEST_F(DispTest, CellsAtAndBeyondTheGrid) {
 TEST_F(DispTest, TextCursorThroughTheCrtController) {
   ASSERT_EQ(DispModSet(0, kDispText, 0, 0), 0);  // hardware handling
   DispCurSet(5, 2);
-  EXPECT_EQ(pcVga.crtc[0x0F], 2 * 80 + 5);
-  EXPECT_EQ(pcVga.crtc[0x0E], 0);
+  EXPECT_EQ(pcVga.crtc[kCrtcCursorLow], 2 * 80 + 5);
+  EXPECT_EQ(pcVga.crtc[kCrtcCursorHigh], 0);
   DispCurShapeSet(0);
-  EXPECT_EQ(pcVga.crtc[0x0A], 15 | 0x20);
-  EXPECT_EQ(pcVga.crtc[0x0B], 0);
+  EXPECT_EQ(pcVga.crtc[kCrtcCursorStart], 15 | 0x20);
+  EXPECT_EQ(pcVga.crtc[kCrtcCursorEnd], 0);
   DispCurShapeSet(3);
   EXPECT_EQ(DispCurShapeGet(), 0);
   DispCurSet(200, 200);

@@ -13,7 +13,7 @@ struct Vbe : PcTest {
   static PcRegs Call(uint32_t eax, uint32_t ecx = 0) {
     PcRegs r = AtBuffer(kBuf, PcRegs{});
     r.eax = eax, r.ecx = ecx;
-    PcInt(0x10, r);
+    PcInt(kIntVideo, r);
     return r;
   }
   static const uint8_t* Buf() { return static_cast<const uint8_t*>(LinToPtr(kBuf)); }
@@ -25,18 +25,18 @@ struct Vbe : PcTest {
 using BiosTest = PcTest;
 
 TEST_F(BiosTest, GetModeAndSetMode) {
-  PcRegs r = Int10(0x0F00);
+  PcRegs r = Int10(BiosAx(kBiosGetMode));
   EXPECT_EQ(r.al(), 3);
   EXPECT_EQ(r.ah(), 80);
-  Int10(0x0012);
-  EXPECT_EQ(Int10(0x0F00).al(), 0x12);
+  Int10(BiosAx(kBiosSetMode, kBiosMode12));
+  EXPECT_EQ(Int10(BiosAx(kBiosGetMode)).al(), 0x12);
   PcConfigGet().startMode = 0x12;
   PcMachineReset();
-  EXPECT_EQ(Int10(0x0F00).al(), 0x12);
+  EXPECT_EQ(Int10(BiosAx(kBiosGetMode)).al(), 0x12);
 }
 
 TEST_F(BiosTest, RomFontOf1130IsTheCp437VgaFont) {
-  PcRegs r = Int10(0x1130, 0x0600);
+  PcRegs r = Int10(BiosAx(kBiosCharGen, kFontInfo), kFontInfoRom8x16 << 8);
   EXPECT_EQ(r.cx(), 16);
   const uint32_t lin = r.es * 16u + r.bp();
   ASSERT_GE(lin, 0xC0000u);
@@ -53,8 +53,8 @@ TEST_F(BiosTest, CharacterGeneratorTakesAUserFontThatTheScreenDraws) {
   std::memset(font, 0, 4096);
   std::memset(font + 16 * 'A', 0xFF, 16);
   PcRegs r = AtBuffer(0x30000, PcRegs{});
-  r.eax = 0x1100, r.ebx = 0x1000, r.ecx = 256, r.edx = 0;
-  PcInt(0x10, r);
+  r.eax = BiosAx(kBiosCharGen, kFontLoad), r.ebx = 0x1000, r.ecx = 256, r.edx = 0;
+  PcInt(kIntVideo, r);
   uint8_t* text = PcPhys(0xB8000);
   text[0] = 'A', text[1] = 0x1F;
   PcFrame f;
@@ -68,63 +68,63 @@ TEST_F(BiosTest, CharacterGeneratorTakesAUserFontThatTheScreenDraws) {
 
 TEST_F(BiosTest, PaletteServices) {
   // 1010h and 1015h: one DAC entry; 1012h and 1017h: a block.
-  Int10(0x1010, 7, 0x2030, 0x1000);
-  PcRegs r = Int10(0x1015, 7);
+  Int10(BiosAx(kBiosPalette, kPalSetDac), 7, 0x2030, 0x1000);
+  PcRegs r = Int10(BiosAx(kBiosPalette, kPalGetDac), 7);
   EXPECT_EQ(r.dh(), 0x10);
   EXPECT_EQ(r.ch(), 0x20);
   EXPECT_EQ(r.cl(), 0x30);
   uint8_t* buf = static_cast<uint8_t*>(LinToPtr(0x30000));
   for (int i = 0; i < 768; i++) buf[i] = uint8_t(i % 64);
   PcRegs b = AtBuffer(0x30000, PcRegs{});
-  b.eax = 0x1012, b.ebx = 0, b.ecx = 256;
-  PcInt(0x10, b);
-  PcOut8(0x3C7, 100);
-  EXPECT_EQ(PcIn8(0x3C9), 300 % 64);
+  b.eax = BiosAx(kBiosPalette, kPalSetDacBlock), b.ebx = 0, b.ecx = 256;
+  PcInt(kIntVideo, b);
+  PcOut8(kVgaDacReadIndex, 100);
+  EXPECT_EQ(PcIn8(kVgaDacData), 300 % 64);
   std::memset(buf, 0, 768);
-  b.eax = 0x1017;
-  PcInt(0x10, b);
+  b.eax = BiosAx(kBiosPalette, kPalGetDacBlock);
+  PcInt(kIntVideo, b);
   EXPECT_EQ(buf[767], 767 % 64);
   // 1002h and 1009h: the attribute map with overscan; 1003h: blinking off.
   for (int i = 0; i < 17; i++) buf[i] = uint8_t(16 - i);
-  b.eax = 0x1002;
-  PcInt(0x10, b);
+  b.eax = BiosAx(kBiosPalette, kPalSetAll);
+  PcInt(kIntVideo, b);
   std::memset(buf, 0, 17);
-  b.eax = 0x1009;
-  PcInt(0x10, b);
+  b.eax = BiosAx(kBiosPalette, kPalGetAll);
+  PcInt(kIntVideo, b);
   EXPECT_EQ(buf[0], 16);
   EXPECT_EQ(buf[16], 0);
-  PcIn8(0x3DA);
-  PcOut8(0x3C0, 0x11);
-  EXPECT_EQ(PcIn8(0x3C1), 0);
-  Int10(0x1003, 0);
-  PcOut8(0x3C0, 0x10);
-  EXPECT_EQ(PcIn8(0x3C1) & 8, 0);
+  PcIn8(kVgaStatus1);
+  PcOut8(kVgaAttrPort, kAttrOverscan);
+  EXPECT_EQ(PcIn8(kVgaAttrRead), 0);
+  Int10(BiosAx(kBiosPalette, kPalBlink), 0);
+  PcOut8(kVgaAttrPort, kAttrModeControl);
+  EXPECT_EQ(PcIn8(kVgaAttrRead) & 8, 0);
 }
 
 TEST_F(BiosTest, CursorServicesProgramTheCrtController) {
-  Int10(0x0100, 0, 0x000F);
-  Int10(0x0200, 0, 0, 0x0305);
-  PcOut8(0x3D4, 0x0A);
-  EXPECT_EQ(PcIn8(0x3D5), 0);
-  PcOut8(0x3D4, 0x0F);
-  EXPECT_EQ(PcIn8(0x3D5), 3 * 80 + 5);
-  PcRegs r = Int10(0x0300);
+  Int10(BiosAx(kBiosCursorShape), 0, 0x000F);
+  Int10(BiosAx(kBiosCursorPos), 0, 0, 0x0305);
+  PcOut8(kVgaCrtcIndex, kCrtcCursorStart);
+  EXPECT_EQ(PcIn8(kVgaCrtcData), 0);
+  PcOut8(kVgaCrtcIndex, kCrtcCursorLow);
+  EXPECT_EQ(PcIn8(kVgaCrtcData), 3 * 80 + 5);
+  PcRegs r = Int10(BiosAx(kBiosCursorGet));
   EXPECT_EQ(r.dx(), 0x0305);
 }
 
 TEST_F(BiosTest, PixelServicesInThePlanarMode) {
-  Int10(0x0012);
-  Int10(0x0C0E, 0, 639, 479);
+  Int10(BiosAx(kBiosSetMode, kBiosMode12));
+  Int10(BiosAx(kBiosPutPixel, 0x0E), 0, 639, 479);
   EXPECT_EQ(PixelAt(639, 479), 14);
-  Int10(0x0C83, 0, 639, 479);  // bit 7: XOR
+  Int10(BiosAx(kBiosPutPixel, kBiosPixelXor | 3), 0, 639, 479);  // bit 7: XOR
   EXPECT_EQ(PixelAt(639, 479), 13);
-  Int10(0x0C0F, 0, 640, 0);  // off the screen: nothing
+  Int10(BiosAx(kBiosPutPixel, 0x0F), 0, 640, 0);  // off the screen: nothing
   EXPECT_EQ(PixelAt(0, 1), 0);
 }
 
 TEST_F(Vbe, ControllerInformationListsEveryModeOfTheTable) {
   std::memcpy(LinToPtr(kBuf), "VBE2", 4);
-  PcRegs r = Call(0x4F00);
+  PcRegs r = Call(VbeAx(kVbeInfo));
   EXPECT_EQ(r.ax(), 0x004F);
   EXPECT_EQ(std::memcmp(Buf(), "VESA", 4), 0);
   EXPECT_EQ(Ld16(Buf() + 4), 0x0300);
@@ -147,17 +147,17 @@ TEST_F(Vbe, ControllerInformationListsEveryModeOfTheTable) {
 
 TEST_F(Vbe, ConfiguredControllerFailures) {
   PcConfigGet().modes[0].present = false;
-  Call(0x4F00);
+  Call(VbeAx(kVbeInfo));
   EXPECT_NE(PcRead8(FarToLin(Ld32(Buf() + 14))), 0x01) << "an absent mode leaves the list";
   std::memcpy(PcConfigGet().signature, "NONE", 4);
   PcConfigGet().vbeVersion = 0x0101;
-  EXPECT_EQ(Call(0x4F00).ax(), 0x004F);
+  EXPECT_EQ(Call(VbeAx(kVbeInfo)).ax(), 0x004F);
   EXPECT_EQ(std::memcmp(Buf(), "NONE", 4), 0);
   EXPECT_EQ(Ld16(Buf() + 4), 0x0101);
   PcConfigGet().vbePresent = false;
-  EXPECT_NE(Call(0x4F00).ax(), 0x004F);
-  EXPECT_NE(Call(0x4F01, 0x101).ax(), 0x004F);
-  EXPECT_NE(Call(0x4F02, 0).ax(), 0x004F);
+  EXPECT_NE(Call(VbeAx(kVbeInfo)).ax(), 0x004F);
+  EXPECT_NE(Call(VbeAx(kVbeModeInfo), 0x101).ax(), 0x004F);
+  EXPECT_NE(Call(VbeAx(kVbeSetMode), 0).ax(), 0x004F);
 }
 
 struct ModeRow {
@@ -169,7 +169,7 @@ class VbeModes : public Vbe, public ::testing::WithParamInterface<ModeRow> {};
 
 TEST_P(VbeModes, ModeInformationAndModeSet) {
   const ModeRow& m = GetParam();
-  PcRegs r = Call(0x4F01, m.mode);
+  PcRegs r = Call(VbeAx(kVbeModeInfo), m.mode);
   ASSERT_EQ(r.ax(), 0x004F);
   const uint8_t* b = Buf();
   EXPECT_EQ(Ld16(b) & 3, 3) << "supported, with extended information";
@@ -190,8 +190,8 @@ TEST_P(VbeModes, ModeInformationAndModeSet) {
   EXPECT_EQ(b[36], 0);
   EXPECT_EQ(b[37], m.rsvd);
   PcRegs set;
-  set.eax = 0x4F02, set.ebx = m.mode;
-  PcInt(0x10, set);
+  set.eax = VbeAx(kVbeSetMode), set.ebx = m.mode;
+  PcInt(kIntVideo, set);
   ASSERT_EQ(set.ax(), 0x004F);
   EXPECT_EQ(PcPhys(0xA0000) == nullptr, m.model == 3) << "planar memory has no host pointer";
 }
@@ -209,29 +209,29 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Vbe, ModeSetFollowsTheTableAndItsFailures) {
   PcRegs set;
-  set.eax = 0x4F02, set.ebx = 0x117;
-  PcInt(0x10, set);
+  set.eax = VbeAx(kVbeSetMode), set.ebx = 0x117;
+  PcInt(kIntVideo, set);
   EXPECT_EQ(set.ax(), 0x004F);
-  EXPECT_EQ(Int10(0x4F03).bx(), 0x117);
+  EXPECT_EQ(Int10(VbeAx(kVbeGetMode)).bx(), 0x117);
   ASSERT_NE(PcPhys(0xA0000), nullptr);
   EXPECT_EQ(PcPhys(0xB8000), nullptr) << "no text screen in a graphics mode";
   // An unsupported mode answers 4F01h with bit 0 clear, and 4F02h refuses it.
   PcConfigMode(0x118)->ModeAttributes = 0x1E;
-  EXPECT_EQ(Call(0x4F01, 0x118).ax(), 0x004F);
+  EXPECT_EQ(Call(VbeAx(kVbeModeInfo), 0x118).ax(), 0x004F);
   EXPECT_EQ(Ld16(Buf()) & 1, 0);
-  set.eax = 0x4F02, set.ebx = 0x118;
-  PcInt(0x10, set);
+  set.eax = VbeAx(kVbeSetMode), set.ebx = 0x118;
+  PcInt(kIntVideo, set);
   EXPECT_NE(set.ax(), 0x004F);
-  EXPECT_EQ(Int10(0x4F03).bx(), 0x117) << "a refused mode set changes nothing";
+  EXPECT_EQ(Int10(VbeAx(kVbeGetMode)).bx(), 0x117) << "a refused mode set changes nothing";
   // An absent mode fails 4F01h; a mode number the table lacks too.
   PcConfigMode(0x118)->present = false;
-  EXPECT_NE(Call(0x4F01, 0x118).ax(), 0x004F);
-  EXPECT_NE(Call(0x4F01, 0x100).ax(), 0x004F);
+  EXPECT_NE(Call(VbeAx(kVbeModeInfo), 0x118).ax(), 0x004F);
+  EXPECT_NE(Call(VbeAx(kVbeModeInfo), 0x100).ax(), 0x004F);
   // 32 bits a pixel with 8 reserved bits, a BGR order and a small window are answered as set.
   PcModeInfo* m = PcConfigMode(0x112);
   m->BitsPerPixel = 32, m->RsvdMaskSize = 8, m->RsvdFieldPosition = 24;
   m->RedFieldPosition = 0, m->BlueFieldPosition = 16, m->WinSize = 32, m->WinGranularity = 3;
-  Call(0x4F01, 0x112);
+  Call(VbeAx(kVbeModeInfo), 0x112);
   EXPECT_EQ(Buf()[25], 32);
   EXPECT_EQ(Buf()[32], 0);
   EXPECT_EQ(Buf()[36], 16);

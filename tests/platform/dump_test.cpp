@@ -196,8 +196,8 @@ TEST_F(DumpTest, ScreenChangeSeesMemoryRegistersAndModes) {
   EXPECT_FALSE(PcScreenChanged(snap));
   Int10(0x0200, 0, 0, 0x0101);  // the cursor
   EXPECT_TRUE(PcScreenChanged(snap));
-  PcOut8(0x3C8, 3);
-  PcOut8(0x3C9, 1);
+  PcOut8(kVgaDacWriteIndex, 3);
+  PcOut8(kVgaDacData, 1);
   EXPECT_TRUE(PcScreenChanged(snap));
   PcRegs set;
   set.eax = 0x4F02, set.ebx = 0x117;

@@ -7,6 +7,7 @@
 #include "platform/pc.h"
 #include "platform/pc_config.h"
 #include "platform/pc_machine.h"
+#include "platform/vga_regs.h"
 #include "runtime/mem.h"
 
 class PcTest : public ::testing::Test {
@@ -20,7 +21,7 @@ class PcTest : public ::testing::Test {
   static PcRegs Int10(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0) {
     PcRegs r;
     r.eax = eax, r.ebx = ebx, r.ecx = ecx, r.edx = edx;
-    PcInt(0x10, r);
+    PcInt(kIntVideo, r);
     return r;
   }
   // A VP buffer below 1 MiB that a BIOS call may name by ES:DI.
@@ -31,6 +32,6 @@ class PcTest : public ::testing::Test {
     r.ebp = lin & 15;
     return r;
   }
-  static void Gc(uint8_t index, uint8_t value) { PcOut16(0x3CE, uint16_t(value << 8 | index)); }
-  static uint8_t PixelAt(uint16_t x, uint16_t y) { return Int10(0x0D00, 0, x, y).al(); }
+  static void Gc(uint8_t index, uint8_t value) { PcOut16(kVgaGcIndex, uint16_t(value << 8 | index)); }
+  static uint8_t PixelAt(uint16_t x, uint16_t y) { return Int10(BiosAx(kBiosGetPixel), 0, x, y).al(); }
 };
