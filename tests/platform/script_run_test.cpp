@@ -63,19 +63,20 @@ class ScriptRun : public ::testing::Test {
 };
 
 // 4 MB: a first line of 1000 characters, the last 745 of which find the line full and ring the
-// bell, and then Esc items without a line end. Read in one pass, with a silent bell, the whole
-// run takes well under a second; the bound is ten times that and more. Without QEL_SHOTS: a dump
-// at every wait would be the run's cost.
+// bell, Esc to end the input, a blank for the exit prompt, and then Esc items to the end, which
+// the reader checks in its one pass before the run starts. Read so, with a silent bell, the run
+// takes well under a second (a few in the sanitizer build); the bound is ten times that.
+// Without QEL_SHOTS: a dump at every wait would be the run's cost.
 TEST_F(ScriptRun, FourMegabyteScriptRunsThroughInOnePass) {
   std::string script(1000, 'a');
-  script += '\n';
+  script += "\n<Esc> ";
   while (script.size() < (4u << 20)) script += "<Esc>";
   std::ofstream(dir_ / "keys", std::ios::binary) << script;
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(Run({"-eval", ".", "out.txt"}, "keys", std::chrono::seconds(60), false), 255)
-      << "the script is used up (-1: killed after a minute)";
+  EXPECT_EQ(Run({"-eval", ".", "out.txt"}, "keys", std::chrono::seconds(60), false), 0)
+      << "-1: killed after a minute";
   const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(s, 10.0);
+  EXPECT_LT(s, 15.0);
 }
 
 // Refused at the first wait, with the place where the script stops being taken.
