@@ -12,7 +12,7 @@ struct Controller {
   std::deque<bool> fromKey;  // per byte: a scan code (raises IRQ 1), not an answer
   uint8_t last = 0;          // port 60h keeps showing the last byte read
   uint8_t expect = 0;        // a command that waits for its data byte
-  bool down[128] = {};        // keys whose make code came last (no break code since)
+  bool down[128] = {};       // keys whose make code came last (no break code since)
   uint8_t leds = 0, repeat = 0;
   uint8_t control = 0;       // port 61h
   bool irqOn = true;         // interrupts enabled (PcSti)
