@@ -101,7 +101,9 @@ int32_t DispFontSet(uint8_t s, const char* name, uint32_t length, const uint8_t*
   if (data) {
     std::memmove(font, data, 4096);
   } else {
-    const int32_t h = FileOpen(0, name, length, 1);
+    // A font is a file of 4096 bytes: a FIFO would block the start for ever, a device give
+    // whatever it gives.
+    const int32_t h = FileOpenRegular(0, name, length);
     if (h < 0) return FontFail(s, "DispFontSet : Font file", -6, 3);
     const int32_t got = FileRead(0, h, font, 4096);
     FileClose(h);

@@ -1,5 +1,6 @@
 // The area fill: a breadth-first walk from a point, with its first-in first-out queue of points
 // in 4096-byte blocks of the memory layer that the fill recycles as its front advances.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -115,6 +116,24 @@ uint64_t Reach(uint16_t s, uint16_t limit, uint32_t screen) {
   return s < screen && screen < limit ? screen : limit;
 }
 
+// The most writes of a fill that ends, on a store that gives back what was written: every pixel
+// it can change once, and the one corner pixel that the two one-way neighbours at the screen's
+// right and bottom edges can each queue after it has been written. A VP pixel routine keeps
+// what it is given anywhere below the limits.
+uint64_t MostWrites(const xdraw::RecordPx&, uint16_t x, uint16_t y, uint16_t xLimit,
+                    uint16_t yLimit, uint32_t w, uint32_t h) {
+  return Reach(x, xLimit, w) * Reach(y, yLimit, h) + 1;
+}
+// The screen keeps only what lands on it. No point inside it queues one beyond its right or
+// bottom edge, so beyond them only the start and its neighbours are ever visited; a neighbour
+// there that is written again sends the walk back to the start, which reads as before, and the
+// fill never ends. So a fill that ends writes one pixel off the screen at most.
+uint64_t MostWrites(const xdraw::ScreenPx&, uint16_t x, uint16_t y, uint16_t xLimit,
+                    uint16_t yLimit, uint32_t w, uint32_t h) {
+  if (x >= xLimit || y >= yLimit) return 0;
+  return uint64_t{std::min<uint32_t>(w, xLimit)} * std::min<uint32_t>(h, yLimit) + 2;
+}
+
 [[noreturn]] void Exhausted(Queue& q) {
   q.Release();
   MsgError("DispXFill : Not enough memory", -5);
@@ -127,11 +146,9 @@ void Fill(const Px& px, uint8_t mode, uint32_t f, uint32_t c, uint16_t x, uint16
   DispResGet(&w, &h);
   Queue q;
   if (!q.Open()) MsgError("DispXFill/Not enough memory", -5);
-  // On a store that gives back what was written, a fill that ends writes every pixel of its
-  // area at most once, except the one corner pixel that the two one-way neighbours at the
-  // screen's right and bottom edges can each queue after it has been written. One write more
-  // and the fill goes on for ever, its queue growing until memory is exhausted: it ends so now.
-  const uint64_t most = Reach(x, xLimit, w) * Reach(y, yLimit, h) + 1;
+  // One write more than a fill that ends can make and the fill goes on for ever, its queue
+  // growing until memory is exhausted: it ends so now.
+  const uint64_t most = MostWrites(px, x, y, xLimit, yLimit, w, h);
   uint64_t writes = 0;
   if (!q.Push(x, y)) Exhausted(q);
   uint16_t qx, qy;

@@ -156,6 +156,11 @@ int32_t FileOpen(uint8_t stop, const char* name, uint32_t length, int32_t mode) 
   return nextHandle++;
 }
 
+// Every file here is a regular one.
+int32_t FileOpenRegular(uint8_t stop, const char* name, uint32_t length) {
+  return FileOpen(stop, name, length, 1);
+}
+
 int32_t FileClose(int32_t handle) {
   if (handle == -1) return 0;
   return handles.erase(handle) ? 0 : -1;

@@ -69,9 +69,17 @@ uint32_t Prepare(const Setup& s) {
   return start;
 }
 
+// A stack or an instruction fetch placed on the current register block itself sees, in the
+// threaded loop, the bytes of IP, SP and Clk as they were when the loop last wrote them back
+// (the limitation that vp/opbodies.h states): the two loops may differ, and are not compared.
+bool onBlock = false;
+bool NearBlock(uint32_t a) { return a - (kVpStateAddr - 16) < sizeof(VpState) + 32; }
+
 // Mode 0 as the rules state it, one instruction at a time through VpOpTable.
 uint32_t Reference() {
+  onBlock = false;
   for (uint32_t n = 0; n < kBudget; ++n) {
+    onBlock = onBlock || NearBlock(VpReg(kVpSP)) || NearBlock(VpReg(kVpIP));
     const uint16_t w = VpLd16(VpReg(kVpIP));
     if (VpOpTable[w & 0xFF](static_cast<uint8_t>(w >> 8))) {
       VpRegSet(kVpFL, VpReg(kVpFL) | FlHalted);
@@ -237,8 +245,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome fast = Capture(VpRunBounded(kBudget), start);
   start = Prepare(s);
   const Outcome slow = Capture(Reference(), start);
-  if (fast.halted != slow.halted || std::memcmp(&fast.regs, &slow.regs, sizeof fast.regs) != 0 ||
-      fast.block != slow.block || fast.table != slow.table)
+  if (!onBlock &&
+      (fast.halted != slow.halted || std::memcmp(&fast.regs, &slow.regs, sizeof fast.regs) != 0 ||
+       fast.block != slow.block || fast.table != slow.table))
     std::abort();
 
   // Single steps must stay inside the space too.

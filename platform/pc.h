@@ -100,3 +100,5 @@ void PcSetTextLayer(const uint8_t* cells, uint16_t cols, uint16_t rows);
 // The speaker: a tone of hz (through timer channel 2 and port 61h), 0 for silence. A front end
 // shows the start of a tone as the terminal's bell.
 void PcSound(uint32_t hz);
+// False when nobody hears the speaker (the headless front end): a beep there takes no time.
+bool PcSpeakerHeard();

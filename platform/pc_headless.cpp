@@ -1,14 +1,17 @@
 // The headless front end, the test harness of everything on the screen: keys from the script
 // named by QEL_KEYS, screen dumps into the folder named by QEL_SHOTS, no output to a person.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "platform/mouse.h"
 #include "platform/pc_keys.h"
@@ -18,18 +21,51 @@
 
 namespace {
 
+// The script's bytes, up to one beyond the longest script taken; false when it cannot be read.
+bool ReadScript(const char* path, std::string& text) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  text.clear();
+  bool ok = true;
+  while (text.size() <= kPcKeyScriptMax) {
+    const size_t have = text.size();
+    text.resize(std::min(kPcKeyScriptMax + 1, have + (size_t{1} << 16)));
+    const ssize_t r = read(fd, text.data() + have, text.size() - have);
+    if (r < 0 && errno == EINTR) {
+      text.resize(have);
+      continue;
+    }
+    text.resize(have + (r > 0 ? size_t(r) : 0));
+    if (r <= 0) {
+      ok = r == 0;
+      break;
+    }
+  }
+  close(fd);
+  return ok;
+}
+
 class Headless final : public PcFrontEnd {
  public:
   Headless() {
     if (const char* keys = std::getenv("QEL_KEYS"); keys && *keys) {
-      std::ifstream in(keys, std::ios::binary);
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string why;
-      if (!in.is_open())
+      // Checked whole now, so that a fault anywhere ends the run at its first wait; the items
+      // are then read again one at a time as the program takes them.
+      if (!ReadScript(keys, script_)) {
         fault_ = std::string("QEL_KEYS : Key script ") + keys;
-      else if (!PcParseKeys(text.str(), items_, &why))
-        fault_ = "QEL_KEYS : " + why;
+      } else {
+        PcKeyReader check(script_);
+        if (script_.size() > kPcKeyScriptMax) {
+          fault_ = "QEL_KEYS : " + check.Where(kPcKeyScriptMax) + ": a key script holds at most " +
+                   std::to_string(kPcKeyScriptMax) + " bytes";
+        } else {
+          while (check.Next(item_)) {
+          }
+          if (!check.Fault().empty()) fault_ = "QEL_KEYS : " + check.Fault();
+        }
+      }
+      if (!fault_.empty()) script_.clear();
+      reader_ = PcKeyReader(script_);
     }
     if (const char* dir = std::getenv("QEL_SHOTS"); dir && *dir) {
       shots_ = dir;
@@ -39,7 +75,7 @@ class Headless final : public PcFrontEnd {
 
   void Pump(bool wait) override {
     if (!wait) {
-      if (next_ < items_.size() && items_[next_].onLook) Feed(items_[next_++]);
+      if (Peek() && item_.onLook) Take();
       return;
     }
     if (!fault_.empty()) {
@@ -50,21 +86,27 @@ class Headless final : public PcFrontEnd {
     }
     Shot();
     // A mouse item gives the keyboard nothing to end the wait with: the next item follows.
-    while (next_ < items_.size()) {
-      const PcKeyItem& item = items_[next_++];
-      Feed(item);
-      if (!item.mouse) return;
+    while (Peek()) {
+      Take();
+      if (!item_.mouse) return;
     }
     PcHangUp("KbdWait : No more keys");
   }
 
   void Present(bool) override {}
+  bool Heard() const override { return false; }
   void Final() override { Shot(); }
 
  private:
-  static void Feed(const PcKeyItem& item) {
-    if (item.mouse) PcMouseEvent(item.dx, item.dy, item.buttons);
-    for (uint8_t c : item.codes) PcKbdFeed(c);
+  bool Peek() {
+    if (!ahead_) ahead_ = reader_.Next(item_);
+    return ahead_;
+  }
+  // Delivers the item that Peek read.
+  void Take() {
+    ahead_ = false;
+    if (item_.mouse) PcMouseEvent(item_.dx, item_.dy, item_.buttons);
+    for (uint8_t c : item_.codes) PcKbdFeed(c);
   }
 
   void Shot() {
@@ -86,8 +128,10 @@ class Headless final : public PcFrontEnd {
     }
   }
 
-  std::vector<PcKeyItem> items_;
-  size_t next_ = 0;
+  std::string script_;
+  PcKeyReader reader_{script_};
+  PcKeyItem item_;  // the next item, once Peek has read it
+  bool ahead_ = false;
   std::string fault_, shots_;
   unsigned count_ = 0;
 };

@@ -12,6 +12,7 @@ struct Controller {
   std::deque<bool> fromKey;  // per byte: a scan code (raises IRQ 1), not an answer
   uint8_t last = 0;          // port 60h keeps showing the last byte read
   uint8_t expect = 0;        // a command that waits for its data byte
+  bool down[128] = {};       // keys whose make code came last (no break code since)
   uint8_t leds = 0, repeat = 0;
   uint8_t control = 0;       // port 61h
   bool irqOn = true;         // interrupts enabled (PcSti)
@@ -133,9 +134,15 @@ void PcKbdOut(uint16_t port, uint8_t v) {
 }
 
 void PcKbdFeed(uint8_t code) {
+  if (code < 0xE0 && (code & 0x7F)) kbc.down[code & 0x7F] = !(code & 0x80);
   kbc.out.push_back(code);
   kbc.fromKey.push_back(true);
   Deliver();
+}
+
+void PcKbdLetGo(unsigned most) {
+  for (uint8_t c = 1; c < 128 && most; ++c)
+    if (kbc.down[c]) PcKbdFeed(uint8_t(c | 0x80)), --most;
 }
 
 bool PcKbdPending() { return !kbc.out.empty(); }

@@ -194,43 +194,49 @@ int PcKeyByName(std::string_view name) {
   return -1;
 }
 
-bool PcParseKeys(std::string_view text, std::vector<PcKeyItem>& items, std::string* error) {
-  size_t line = 1, lineStart = 0;
-  auto fail = [&](size_t at, const char* why) {
-    if (error)
-      *error = "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1) + ": " + why;
-    return false;
-  };
-  for (size_t i = 0; i < text.size(); i++) {
-    const char c = text[i];
-    PcKeyItem item;
+// One item from the position on; a lone CR before a line feed gives none and is passed over.
+// A name is looked for up to its ">" or the line's end, whichever comes first, so that the
+// whole script is read in one pass however long its lines.
+bool PcKeyReader::Next(PcKeyItem& item) {
+  item.codes.clear();
+  item.onLook = item.mouse = false;
+  item.dx = item.dy = 0, item.buttons = 0;
+  const size_t size = text_.size();
+  while (at_ < size) {
+    const size_t i = at_;
+    const char c = text_[i];
     if (c == '\n') {
       Tap(item.codes, kEnt);
-      items.push_back(std::move(item));
-      line++, lineStart = i + 1;
+      at_ = i + 1;
+      line_++, lineStart_ = at_;
+      return true;
+    }
+    if (c == '\r' && i + 1 < size && text_[i + 1] == '\n') {
+      at_ = i + 1;
       continue;
     }
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (c == '<' && i + 1 < text.size() && text[i + 1] == '<') {
-      i++;
-    } else if (c == '<') {
-      const size_t end = text.find('>', i + 1);
-      const size_t nl = text.find('\n', i + 1);
-      if (end == std::string_view::npos || (nl != std::string_view::npos && nl < end))
-        return fail(i, "\"<\" without \">\" (write \"<<\" for the character)");
-      std::string_view name = text.substr(i + 1, end - i - 1);
+    if (c == '<' && i + 1 < size && text_[i + 1] == '<') {
+      PcCharCodes('<', false, item.codes);
+      at_ = i + 2;
+      return true;
+    }
+    if (c == '<') {
+      size_t end = i + 1;
+      while (end < size && text_[end] != '>' && text_[end] != '\n') end++;
+      if (end == size || text_[end] != '>')
+        return Fail(i, "\"<\" without \">\" (write \"<<\" for the character)");
+      std::string_view name = text_.substr(i + 1, end - i - 1);
       if (!name.empty() && name[0] == '!') item.onLook = true, name.remove_prefix(1);
       if (name.substr(0, 6) == "Mouse:") {
         if (!MouseItem(name.substr(6), item))
-          return fail(i, "a mouse item is <Mouse:dx,dy,b> (motions -32768 to 32767, buttons 0 to 7)");
-        items.push_back(std::move(item));
-        i = end;
-        continue;
+          return Fail(i, "a mouse item is <Mouse:dx,dy,b> (motions -32768 to 32767, buttons 0 to 7)");
+        at_ = end + 1;
+        return true;
       }
       char how = 0;
       if (!name.empty() && (name[0] == '+' || name[0] == '-')) how = name[0], name.remove_prefix(1);
       const int key = PcKeyByName(name);
-      if (key < 0) return fail(i, "unknown key name");
+      if (key < 0) return Fail(i, "unknown key name");
       const uint8_t scan = kPcKeys[key].scan;
       if (!scan)
         ByName(item.codes, key, how);
@@ -240,13 +246,35 @@ bool PcParseKeys(std::string_view text, std::vector<PcKeyItem>& items, std::stri
         item.codes.push_back(uint8_t(scan | 0x80));
       else
         Tap(item.codes, key);
-      items.push_back(std::move(item));
-      i = end;
-      continue;
+      at_ = end + 1;
+      return true;
     }
-    if (c < 32 || c > 126) return fail(i, "not a printable ASCII character");
+    if (c < 32 || c > 126) return Fail(i, "not a printable ASCII character");
     PcCharCodes(uint8_t(c), false, item.codes);
-    items.push_back(std::move(item));
+    at_ = i + 1;
+    return true;
   }
-  return true;
+  return false;
+}
+
+std::string PcKeyReader::Where(size_t at) const {
+  size_t line = line_, lineStart = lineStart_;
+  for (size_t i = at_; i < at && i < text_.size(); i++)
+    if (text_[i] == '\n') line++, lineStart = i + 1;
+  return "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1);
+}
+
+bool PcKeyReader::Fail(size_t at, const char* why) {
+  fault_ = Where(at) + ": " + why;
+  at_ = text_.size();
+  return false;
+}
+
+bool PcParseKeys(std::string_view text, std::vector<PcKeyItem>& items, std::string* error) {
+  PcKeyReader reader(text);
+  PcKeyItem item;
+  while (reader.Next(item)) items.push_back(item);
+  if (reader.Fault().empty()) return true;
+  if (error) *error = reader.Fault();
+  return false;
 }

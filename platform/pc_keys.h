@@ -45,5 +45,27 @@ struct PcKeyItem {
   uint8_t buttons = 0;
 };
 
+// A key script read an item at a time, in one pass over its text, which it does not copy.
+class PcKeyReader {
+ public:
+  explicit PcKeyReader(std::string_view text) : text_(text) {}
+  // The next item; false at the end of the script, and at a fault, which Fault then names as
+  // "line L, column C: reason" (and after which no item follows).
+  bool Next(PcKeyItem& item);
+  const std::string& Fault() const { return fault_; }
+  // "line L, column C" of a byte at or after the reader's position.
+  std::string Where(size_t at) const;
+
+ private:
+  bool Fail(size_t at, const char* why);
+  std::string_view text_;
+  size_t at_ = 0, line_ = 1, lineStart_ = 0;
+  std::string fault_;
+};
+
+// The longest key script read: 16 MiB. A longer one (or a device that never ends) is refused
+// at the first byte beyond.
+constexpr size_t kPcKeyScriptMax = size_t{16} << 20;
+
 // Parses a key script. On a fault gives false with "line L, column C: reason" in *error.
 bool PcParseKeys(std::string_view text, std::vector<PcKeyItem>& items, std::string* error);

@@ -111,9 +111,13 @@ void PcKeyLook() {
 void PcKeyWait() {
   if (!front) return;
   if (gone) {
-    // The screen has gone (window closed, terminal hung up) and the exit path still waits
-    // for keys of its own: a blank answers each, and a run that keeps asking ends here.
-    if (++afterGone > 1000) _exit(255);
+    // The screen has gone (window closed, terminal hung up, key script used up) and the exit
+    // path still waits for keys of its own: the keys still held are let go (a Shift held
+    // would leave the blank without its character), as many as the empty queue takes beside
+    // the blank, and a blank answers. A run that keeps asking (its tables give the blank no
+    // character) goes on to the end of the exit path from here.
+    if (++afterGone > 1000) MsgExit(-1);
+    PcKbdLetGo(14);
     PcKbdFeed(0x39), PcKbdFeed(0xB9);
     return;
   }
@@ -133,6 +137,8 @@ void PcHangUp(const char* why) {
 void PcRingBell() {
   if (front) front->Bell();
 }
+
+bool PcSpeakerHeard() { return !front || front->Heard(); }
 
 void PcFinalShot() {
   if (front) front->Final();

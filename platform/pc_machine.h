@@ -75,6 +75,8 @@ uint8_t PcKbdIn(uint16_t port);
 void PcKbdOut(uint16_t port, uint8_t value);
 // A scan code from the keyboard: enters the controller's output buffer and raises IRQ 1.
 void PcKbdFeed(uint8_t code);
+// The break codes of up to most keys that are held down (their make code came last).
+void PcKbdLetGo(unsigned most);
 bool PcKbdPending();  // scan codes wait in the controller
 uint8_t PcKbdLeds();  // bit 0 Scroll Lock, bit 1 Num Lock, bit 2 Caps Lock
 uint8_t PcKbdRepeat();  // the last repeat rate and delay byte
@@ -90,6 +92,8 @@ struct PcFrontEnd {
   // Show what changed since the last call; without force at most 60 times a second.
   virtual void Present(bool force) = 0;
   virtual void Bell() {}
+  // Whether a person hears the speaker: a tone for nobody need not last.
+  virtual bool Heard() const { return true; }
   virtual void Close() {}
   // Just before the start-up mode comes back at the end of the run.
   virtual void Final() {}

@@ -246,7 +246,7 @@ void ConBell() {
   PcOut8(0x42, static_cast<uint8_t>(divisor >> 8));
   const uint8_t gate = PcIn8(0x61);
   PcOut8(0x61, gate | 3);
-  TimeDelay(100);
+  if (PcSpeakerHeard()) TimeDelay(100);
   PcOut8(0x61, gate & 0xFC);
 }
 

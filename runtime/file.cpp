@@ -149,6 +149,33 @@ int32_t FileOpen(uint8_t stop, const char* name, uint32_t length, int32_t mode) 
   return fd;
 }
 
+int32_t FileOpenRegular(uint8_t stop, const char* name, uint32_t length) {
+  FileNameConv(pathA, name, length);
+  // Looked at before the open, which would block on a FIFO until a writer came, and again on
+  // the handle, in case the name was given to something else in between (hence the open that
+  // does not wait).
+  struct stat st;
+  if (stat(pathA, &st) != 0)
+    return Fail(stop, "FileOpen : Open file for Reading", -1, "cannot open %s for reading: %s",
+                FileWhyName(pathA), Why());
+  if (!S_ISREG(st.st_mode))
+    return Fail(stop, "FileRead : Read file", -1, "cannot read %s: it is not a regular file",
+                FileWhyName(pathA));
+  const int fd = open(pathA, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return Fail(stop, "FileOpen : Open file for Reading", -1, "cannot open %s for reading: %s",
+                FileWhyName(pathA), Why());
+  const int fl = fcntl(fd, F_GETFL);
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fl < 0 ||
+      fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return Fail(stop, "FileRead : Read file", -1, "cannot read %s: it is not a regular file",
+                FileWhyName(pathA));
+  }
+  FileWhyKeep(fd, pathA);
+  return fd;
+}
+
 int32_t FileClose(int32_t handle) {
   if (handle == -1) return 0;
   FileWhyForget(handle);

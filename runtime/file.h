@@ -7,6 +7,9 @@ char FileNameConv(char* buffer, const char* name, uint32_t length);
 int32_t FileCreate(uint8_t stop, const char* name, uint32_t length);
 int32_t FileDelete(uint8_t stop, const char* name, uint32_t length);
 int32_t FileOpen(uint8_t stop, const char* name, uint32_t length, int32_t mode);
+// FileOpen for reading, of a regular file only: anything else (a FIFO, a device, a directory)
+// fails as reading it would, without waiting for a writer.
+int32_t FileOpenRegular(uint8_t stop, const char* name, uint32_t length);
 int32_t FileClose(int32_t handle);
 int32_t FileRead(uint8_t stop, int32_t handle, void* buffer, uint32_t count);
 int32_t FileWrite(uint8_t stop, int32_t handle, const void* buffer, uint32_t count);

@@ -228,8 +228,8 @@ int32_t KbdEvent(uint8_t remove, uint8_t* ch, uint8_t* key, uint16_t* state) {
   }
   uint8_t scan = 0;
   uint16_t s = 0;
-  KbdRaw(remove, &scan, &s);
-  uint8_t k = KbdScanTable()[scan];
+  // No event is no key, whatever a program has written into the table's entry for code 0.
+  uint8_t k = KbdRaw(remove, &scan, &s) ? KbdScanTable()[scan] : 0;
   KbdNameEntry(&k, &s);
   s = KbdShift(k, s);
   KeyState = s;
@@ -289,8 +289,11 @@ uint8_t KbdWaitChar() {
   }
 }
 
+// At most the queue's worth of events (every entry at its highest count, and the named key's
+// release held back): a front end that keeps feeding keys at every look cannot keep the flush,
+// and with it the exit path, going.
 void KbdFlush() {
   if (ConStreams()) return;
-  while (KbdEvent(1, nullptr, nullptr, nullptr)) {
+  for (uint32_t n = 0; n <= kKbdQueueEvents && KbdEvent(1, nullptr, nullptr, nullptr); ++n) {
   }
 }

@@ -17,6 +17,9 @@ void KbdLeds(uint16_t flags);
 void KbdInfo();
 // The interrupt handler installed on vector 9 while the driver is hooked.
 void KbdIsr();
+// The queue: 16 entries, each standing for up to 255 identical events.
+constexpr uint32_t kKbdQueueEntries = 16, kKbdRepeatMax = 255;
+constexpr uint32_t kKbdQueueEvents = kKbdQueueEntries * kKbdRepeatMax;
 // True when the driver's queue holds no event (the waits then ask the front end for keys).
 bool KbdQueueEmpty();
 

@@ -21,7 +21,8 @@ struct Entry {
 };
 static_assert(sizeof(Entry) == 4);
 
-Entry queue[16];
+Entry queue[kKbdQueueEntries];
+static_assert(kKbdQueueEntries == 16, "the indices wrap by masking with 15");
 uint8_t head = 0, tail = 0;
 PcIsr savedVector = nullptr;
 bool hooked = false;
@@ -46,7 +47,7 @@ void Take(uint8_t c) {
   }
   if (c == 0) return;
   Entry& p = queue[(head + 15) & 15];
-  if (p.scan == c && p.bits == bits && p.count != 0 && p.count < 255) {
+  if (p.scan == c && p.bits == bits && p.count != 0 && p.count < kKbdRepeatMax) {
     ++p.count;
     return;
   }

@@ -82,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FillCase{0, 1, 0xFF, 0x00FF00, 500, 200, 400, 300},   // outside them
                       FillCase{0, 3, 0xFF, 0x123456, 0, 0, 65535, 65535},   // 16 bits
                       FillCase{0, 4, 0, 0, 639, 479, 640, 480},             // 24 bits
-                      FillCase{1, 4, 0xFF, 0x808080, 400, 300, 800, 600}));  // the ellipse's wall
+                      FillCase{1, 4, 0xFF, 0x808080, 400, 300, 800, 600},   // the ellipse's wall
+                      FillCase{0, 1, 0xFF, 0x00FF00, 640, 0, 641, 1}));     // off the screen
 
 }  // namespace

@@ -125,6 +125,28 @@ TEST_F(KbdInput, FlushStopsAtAnEventWithoutKeyCode) {
   EXPECT_EQ(Typed(), "s");
 }
 
+// A program may write a key code into the table's entry for scan code 0: an empty queue still
+// gives no key, so the flush of the exit path ends.
+TEST_F(KbdInput, NoEventIsNoKeyWhateverTheTableHolds) {
+  uint8_t& entry0 = KbdScanTable()[0];
+  entry0 = 1;
+  EXPECT_EQ(Next().got, 0);
+  EXPECT_EQ(KbdHit(), 0);
+  Tap(scan::kA);
+  KbdFlush();
+  EXPECT_EQ(Next().got, 0);
+  entry0 = 0;
+}
+
+// A key held down fills one entry up to 255 repeats; the flush takes the queue's worth of
+// events and no more, however many the keyboard keeps sending.
+TEST_F(KbdInput, FlushEndsAfterTheQueuesWorthOfEvents) {
+  for (uint32_t i = 0; i < kKbdQueueEntries; ++i)
+    for (uint32_t r = 0; r < kKbdRepeatMax; ++r) Press(static_cast<uint8_t>(scan::kA + (i & 1)));
+  KbdFlush();
+  EXPECT_TRUE(KbdQueueEmpty());
+}
+
 TEST_F(KbdInput, WaitsTakeQueuedKeys) {
   Tap(scan::kLSh);
   Tap(scan::kA);
