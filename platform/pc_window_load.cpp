@@ -58,21 +58,20 @@ PcFrontEnd* PcWindowOpen() {
   if (!module && !(module = LoadModule(&why))) return Headless(why);
   const auto open = reinterpret_cast<PcWindowEntry>(dlsym(module, kPcWindowEntry));
   if (!open) return Headless(std::string(kPcWindowModule) + " has no entry " + kPcWindowEntry);
-  static PcWindowHost host;
-  host.vga = &pcVga;
-  host.framesDrawn = &pcFramesDrawn;
-  host.kbdFeed = PcKbdFeed;
-  host.kbdLeds = PcKbdLeds;
-  host.mouseEvent = PcMouseEvent;
-  host.hangUp = PcHangUp;
-  host.pasteAdd = PcPasteAdd;
-  host.pasteStop = PcPasteStop;
-  host.pasteActive = PcPasteActive;
-  host.pasteNext = PcPasteNext;
-  host.textLayer = PcTextLayer;
-  host.renderFrame = PcRenderFrame;
-  host.screenChanged = PcScreenChanged;
-  host.cellColours = PcCellColours;
+  static const PcWindowHost host = {.vga = &pcVga,
+                                    .framesDrawn = &pcFramesDrawn,
+                                    .kbdFeed = PcKbdFeed,
+                                    .kbdLeds = PcKbdLeds,
+                                    .mouseEvent = PcMouseEvent,
+                                    .hangUp = PcHangUp,
+                                    .pasteAdd = PcPasteAdd,
+                                    .pasteStop = PcPasteStop,
+                                    .pasteActive = PcPasteActive,
+                                    .pasteNext = PcPasteNext,
+                                    .textLayer = PcTextLayer,
+                                    .renderFrame = PcRenderFrame,
+                                    .screenChanged = PcScreenChanged,
+                                    .cellColours = PcCellColours};
   if (PcFrontEnd* w = open(&host, &why)) return w;
   return Headless(why);
 #else
