@@ -1,20 +1,25 @@
-// The window front end (SDL2): any mode drawn from video memory through the DAC or the
-// direct-colour fields, scaled by a whole factor; real key presses and releases as set-1 codes
+// The window front end (SDL2), a module that the program loads only when the window is chosen:
+// any mode drawn from video memory through the DAC or the direct-colour fields, scaled by a whole factor; real key presses and releases as set-1 codes
 // (extended keys with their E0h prefix, as the keyboard sends them); the host mouse into the
 // mouse driver; the clipboard typed in with Shift+Insert or the middle button, and the text
 // layer copied out with Ctrl+Shift+C; closing the window ends the program through the exit path.
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
 
-#include "platform/mouse.h"
-#include "platform/pc_keys.h"
-#include "platform/pc_machine.h"
-#include "platform/pc_render.h"
+#include "platform/pc_window_host.h"
 
 namespace {
+
+// The program's side, given at the opening; the module reaches the machine only through it.
+const PcWindowHost* host = nullptr;
+
+[[noreturn]] void HangUp(const char* why) {
+  host->hangUp(why);
+  std::abort();  // the exit path never comes back
+}
 
 struct KeyMap {
   SDL_Scancode sdl;
@@ -89,7 +94,7 @@ class Window final : public PcFrontEnd {
     // Waiting: a pasted character ends the wait as a key does. A paste waits for the modifier
     // keys to be let go, so the wait is woken now and then to see whether they are.
     while (!keys) {
-      const bool got = PcPasteActive() ? SDL_WaitEventTimeout(&e, 10) : SDL_WaitEvent(&e);
+      const bool got = host->pasteActive() ? SDL_WaitEventTimeout(&e, 10) : SDL_WaitEvent(&e);
       if (got) {
         keys = Handle(e);
         while (SDL_PollEvent(&e)) keys |= Handle(e);
@@ -107,9 +112,9 @@ class Window final : public PcFrontEnd {
   // True when the event gave scan codes.
   bool Handle(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: PcHangUp("PcHangUp : Window closed");
+      case SDL_QUIT: HangUp("PcHangUp : Window closed");
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) PcHangUp("PcHangUp : Window closed");
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp("PcHangUp : Window closed");
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;  // no jump on the way back
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) heldMods_ = 0;  // their releases go elsewhere
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -121,7 +126,7 @@ class Window final : public PcFrontEnd {
         int32_t dx = 0, dy = 0;
         if (pointerIn_) dx = e.motion.x - pointerX_, dy = e.motion.y - pointerY_;
         pointerX_ = e.motion.x, pointerY_ = e.motion.y, pointerIn_ = true;
-        if (dx || dy) PcMouseEvent(dx, dy, buttons_);
+        if (dx || dy) host->mouseEvent(dx, dy, buttons_);
         return false;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -133,18 +138,18 @@ class Window final : public PcFrontEnd {
         const uint8_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
         if (!bit) return false;
         buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? uint8_t(buttons_ | bit) : uint8_t(buttons_ & ~bit);
-        PcMouseEvent(0, 0, buttons_);
+        host->mouseEvent(0, 0, buttons_);
         return false;
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         Held(e.key);
         if (Clipboard(e.key)) return false;
-        if (e.type == SDL_KEYDOWN && !e.key.repeat) PcPasteStop();
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) host->pasteStop();
         for (const KeyMap& k : kKeys)
           if (k.sdl == e.key.keysym.scancode) {
-            if (k.extended) PcKbdFeed(0xE0);
-            PcKbdFeed(uint8_t(k.scan | (e.type == SDL_KEYUP ? 0x80 : 0)));
+            if (k.extended) host->kbdFeed(0xE0);
+            host->kbdFeed(uint8_t(k.scan | (e.type == SDL_KEYUP ? 0x80 : 0)));
             return true;
           }
         return false;
@@ -168,14 +173,14 @@ class Window final : public PcFrontEnd {
     if (!paste && !copy) return false;
     swallowed_ = sc;
     if (paste) PasteClipboard();
-    if (copy) SDL_SetClipboardText(PcTextLayer().c_str());
+    if (copy) SDL_SetClipboardText(host->textLayer().c_str());
     return true;
   }
 
   void PasteClipboard() {
     if (!SDL_HasClipboardText()) return;
     if (char* text = SDL_GetClipboardText()) {
-      PcPasteAdd(text);
+      host->pasteAdd(text);
       SDL_free(text);
     }
   }
@@ -194,40 +199,41 @@ class Window final : public PcFrontEnd {
   // The next pasted character, once no modifier key is held (a held Shift or Ctrl would change
   // what the character gives): at each wait, and at a look once a millisecond has passed.
   bool PasteKey(bool wait) {
-    if (!PcPasteActive() || heldMods_) return false;
+    if (!host->pasteActive() || heldMods_) return false;
     const auto now = std::chrono::steady_clock::now();
     if (!wait && now - lastPaste_ < std::chrono::milliseconds(1)) return false;
     std::vector<uint8_t> codes;
-    if (!PcPasteNext(PcKbdLeds() & 4, codes)) return false;
+    if (!host->pasteNext(host->kbdLeds() & 4, codes)) return false;
     lastPaste_ = now;
-    for (uint8_t c : codes) PcKbdFeed(c);
+    for (uint8_t c : codes) host->kbdFeed(c);
     return true;
   }
 
   void Draw(bool always) {
     last_ = std::chrono::steady_clock::now();
-    if (!PcScreenChanged(snapshot_) && !always && texture_) return;
-    PcRenderFrame(frame_);
-    if (pcVga.kind == PcKind::Text) Cursor();
+    if (!host->screenChanged(snapshot_) && !always && texture_) return;
+    host->renderFrame(frame_);
+    if (host->vga->kind == PcKind::Text) Cursor();
     if (!always && frame_.width == shown_.width && frame_.height == shown_.height && frame_.px == shown_.px) return;
     if (frame_.width != shown_.width || frame_.height != shown_.height || !texture_) Resize();
     SDL_UpdateTexture(texture_, nullptr, frame_.px.data(), frame_.width * 4);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    pcFramesDrawn++;
+    ++*host->framesDrawn;
     shown_ = frame_;
   }
 
   // The text cursor from the CRT controller's registers, steady (not blinking).
   void Cursor() {
-    const uint8_t start = pcVga.crtc[0x0A], end = pcVga.crtc[0x0B] & 31;
+    const PcAdapter& vga = *host->vga;
+    const uint8_t start = vga.crtc[0x0A], end = vga.crtc[0x0B] & 31;
     if (start & 0x20 || (start & 31) > end) return;
-    const uint16_t at = uint16_t(pcVga.crtc[0x0E] << 8 | pcVga.crtc[0x0F]);
-    const int col = at % pcVga.textCols, row = at / pcVga.textCols;
-    if (row >= pcVga.textRows) return;
+    const uint16_t at = uint16_t(vga.crtc[0x0E] << 8 | vga.crtc[0x0F]);
+    const int col = at % vga.textCols, row = at / vga.textCols;
+    if (row >= vga.textRows) return;
     uint32_t fg, bg;
-    PcCellColours(pcVga.text[2 * at + 1], &fg, &bg);
+    host->cellColours(vga.text[2 * at + 1], &fg, &bg);
     for (int y = start & 31; y <= end && y < 16; y++)
       for (int x = 0; x < 8; x++) frame_.px[size_t(row * 16 + y) * frame_.width + col * 8 + x] = fg;
   }
@@ -260,11 +266,18 @@ class Window final : public PcFrontEnd {
 
 }  // namespace
 
-PcFrontEnd* PcWindowOpen() {
+// The one symbol the module exports. A table of another shape (a module of another build) is
+// refused; a window that cannot be opened gives SDL's reason.
+extern "C" __attribute__((visibility("default"))) PcFrontEnd* QelWindowOpen(const PcWindowHost* h, std::string* why) {
+  if (h->abi != kPcWindowAbi || h->size != sizeof(PcWindowHost) || h->adapterSize != sizeof(PcAdapter)) {
+    *why = "the window module is of another build";
+    return nullptr;
+  }
+  host = h;
   auto* w = new Window;
   if (w->Open()) return w;
-  std::fprintf(stderr, "QEL : no window (%s); running headless\n", SDL_GetError());
+  *why = SDL_GetError();
   w->Close();
   delete w;
-  return PcHeadlessOpen();
+  return nullptr;
 }
