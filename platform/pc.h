@@ -97,7 +97,8 @@ void PcKeyLook();
 void PcKeyWait();
 // Called once at the end, before the start-up mode is restored: the last screen dump.
 void PcFinalShot();
-// Ask the front end to show what changed (it also redraws on its own timer).
+// Ask the front end to show what changed (at most 60 times a second; the looks at the keyboard
+// show it too).
 void PcPresent();
 
 // The text layer in graphics modes, for screen dumps and the terminal: the display's buffer of
