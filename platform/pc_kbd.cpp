@@ -3,6 +3,7 @@
 // timer channel.
 #include <deque>
 
+#include "platform/kbd_regs.h"
 #include "platform/pc_machine.h"
 
 namespace {
@@ -31,11 +32,11 @@ void Iret() {}
 
 // The machine's own keyboard handler: takes the byte and acknowledges it.
 void BiosKeyboard() {
-  PcIn8(0x60);
-  const uint8_t c = PcIn8(0x61);
-  PcOut8(0x61, c | 0x80);
-  PcOut8(0x61, c);
-  PcOut8(0x20, 0x20);
+  PcIn8(kKbcData);
+  const uint8_t c = PcIn8(kSysControl);
+  PcOut8(kSysControl, c | kSysKbdAck);
+  PcOut8(kSysControl, c);
+  PcOut8(kPicCommand, kPicEoi);
 }
 
 void Answer(uint8_t b) {
@@ -49,11 +50,11 @@ void Deliver() {
   static bool busy = false;
   if (busy) return;
   busy = true;
-  while (kbc.irqOn && !kbc.inService && !(kbc.imr & 2) && !kbc.out.empty() && kbc.fromKey.front() &&
+  while (kbc.irqOn && !kbc.inService && !(kbc.imr & kIrqKeyboard) && !kbc.out.empty() && kbc.fromKey.front() &&
          !kbc.raised) {
     kbc.raised = true;
     kbc.inService = true;
-    PcGetVector(9)();
+    PcGetVector(kVecKeyboard)();
     // A handler that sends no end of interrupt would block the keyboard for good.
     kbc.inService = false;
   }
@@ -62,20 +63,20 @@ void Deliver() {
 
 void Command(uint8_t v) {
   if (kbc.expect) {
-    if (kbc.expect == 0xED) kbc.leds = v & 7;
-    if (kbc.expect == 0xF3) kbc.repeat = v & 0x7F;
+    if (kbc.expect == kKbdSetLeds) kbc.leds = v & kLedMask;
+    if (kbc.expect == kKbdSetRepeat) kbc.repeat = v & kRepeatMask;
     kbc.expect = 0;
-    Answer(0xFA);
+    Answer(kKbdAck);
     return;
   }
   switch (v) {
-    case 0xED:
-    case 0xF3: kbc.expect = v; Answer(0xFA); break;
-    case 0xEE: Answer(0xEE); break;
-    case 0xF2: Answer(0xFA), Answer(0xAB), Answer(0x83); break;
-    case 0xFF: Answer(0xFA), Answer(0xAA); break;
-    case 0xF4: case 0xF5: case 0xF6: Answer(0xFA); break;
-    default: Answer(0xFE); break;
+    case kKbdSetLeds:
+    case kKbdSetRepeat: kbc.expect = v; Answer(kKbdAck); break;
+    case kKbdEcho: Answer(kKbdEcho); break;
+    case kKbdIdentify: Answer(kKbdAck), Answer(kKbdId1), Answer(kKbdId2); break;
+    case kKbdReset: Answer(kKbdAck), Answer(kKbdTestPassed); break;
+    case kKbdEnable: case kKbdDisable: case kKbdDefaults: Answer(kKbdAck); break;
+    default: Answer(kKbdResend); break;
   }
 }
 
@@ -88,7 +89,7 @@ void PcKbdReset() {
 
 uint8_t PcKbdIn(uint16_t port) {
   switch (port) {
-    case 0x60: {
+    case kKbcData: {
       if (kbc.out.empty()) return kbc.last;
       const uint8_t b = kbc.last = kbc.out.front();
       kbc.out.pop_front();
@@ -97,36 +98,37 @@ uint8_t PcKbdIn(uint16_t port) {
       Deliver();  // the next scan code, if one waits behind an answer
       return b;
     }
-    case 0x61:
-      kbc.control ^= 0x10;  // refresh toggles
+    case kSysControl:
+      kbc.control ^= kSysRefresh;
       return kbc.control;
-    case 0x64: return kbc.out.empty() ? 0x1C : 0x1D;  // bit 0 output full; input always taken
-    case 0x20: return kbc.out.empty() || !kbc.fromKey.front() ? 0 : 2;
-    case 0x21: return kbc.imr;
+    // Output full while bytes wait; the input is always taken at once.
+    case kKbcStatus: return kbc.out.empty() ? kKbcStatusIdle : kKbcStatusIdle | kKbcOutFull;
+    case kPicCommand: return kbc.out.empty() || !kbc.fromKey.front() ? 0 : kIrqKeyboard;
+    case kPicMask: return kbc.imr;
     default: return 0xFF;
   }
 }
 
 void PcKbdOut(uint16_t port, uint8_t v) {
   switch (port) {
-    case 0x60: Command(v); break;
-    case 0x61: {
+    case kKbcData: Command(v); break;
+    case kSysControl: {
       const bool was = PcSpeakerOn();
-      kbc.control = uint8_t((kbc.control & 0x10) | (v & ~0x10));
+      kbc.control = uint8_t((kbc.control & kSysRefresh) | (v & ~kSysRefresh));
       if (!was && PcSpeakerOn()) PcRingBell();
       break;
     }
-    case 0x64: break;
-    case 0x20:
-      if (v == 0x20) kbc.inService = false;
+    case kKbcStatus: break;
+    case kPicCommand:
+      if (v == kPicEoi) kbc.inService = false;
       break;
-    case 0x21: kbc.imr = v; break;
-    case 0x42:
+    case kPicMask: kbc.imr = v; break;
+    case kPitChannel2:
       if (!kbc.pitHigh) kbc.pitLow = v, kbc.pitHigh = true;
       else kbc.pit = uint16_t(v << 8 | kbc.pitLow), kbc.pitHigh = false;
       break;
-    case 0x43:
-      if ((v & 0xC0) == 0x80) kbc.pitHigh = false;
+    case kPitControl:
+      if ((v & kPitChannelMask) == kPitSelect2) kbc.pitHigh = false;
       break;
     default: return;
   }
@@ -134,7 +136,7 @@ void PcKbdOut(uint16_t port, uint8_t v) {
 }
 
 void PcKbdFeed(uint8_t code) {
-  if (code < 0xE0 && (code & 0x7F)) kbc.down[code & 0x7F] = !(code & 0x80);
+  if (code < kScanExtended && (code & kScanKeyMask)) kbc.down[code & kScanKeyMask] = !(code & kScanBreak);
   kbc.out.push_back(code);
   kbc.fromKey.push_back(true);
   Deliver();
@@ -142,14 +144,14 @@ void PcKbdFeed(uint8_t code) {
 
 void PcKbdLetGo(unsigned most) {
   for (uint8_t c = 1; c < 128 && most; ++c)
-    if (kbc.down[c]) PcKbdFeed(uint8_t(c | 0x80)), --most;
+    if (kbc.down[c]) PcKbdFeed(uint8_t(c | kScanBreak)), --most;
 }
 
 bool PcKbdPending() { return !kbc.out.empty(); }
 uint8_t PcKbdLeds() { return kbc.leds; }
 uint8_t PcKbdRepeat() { return kbc.repeat; }
-bool PcSpeakerOn() { return (kbc.control & 3) == 3; }
-uint32_t PcSpeakerHz() { return kbc.pit ? 1193182u / kbc.pit : 0; }
+bool PcSpeakerOn() { return (kbc.control & kSysSpeaker) == kSysSpeaker; }
+uint32_t PcSpeakerHz() { return kbc.pit ? kPitClock / kbc.pit : 0; }
 
 void PcCli() { kbc.irqOn = false; }
 void PcSti() {
@@ -159,7 +161,7 @@ void PcSti() {
 
 PcIsr PcGetVector(uint8_t n) {
   if (vectors[n]) return vectors[n];
-  return n == 9 ? BiosKeyboard : Iret;
+  return n == kVecKeyboard ? BiosKeyboard : Iret;
 }
 
 void PcSetVector(uint8_t n, PcIsr isr) {
@@ -169,11 +171,11 @@ void PcSetVector(uint8_t n, PcIsr isr) {
 
 void PcSound(uint32_t hz) {
   if (hz) {
-    PcOut8(0x43, 0xB6);
-    const uint32_t d = 1193182u / (hz < 19 ? 19 : hz);
-    PcOut8(0x42, uint8_t(d)), PcOut8(0x42, uint8_t(d >> 8));
-    PcOut8(0x61, PcIn8(0x61) | 3);
+    PcOut8(kPitControl, kPitSpeakerTone);
+    const uint32_t d = kPitClock / (hz < 19 ? 19 : hz);
+    PcOut8(kPitChannel2, uint8_t(d)), PcOut8(kPitChannel2, uint8_t(d >> 8));
+    PcOut8(kSysControl, PcIn8(kSysControl) | kSysSpeaker);
   } else {
-    PcOut8(0x61, PcIn8(0x61) & 0xFC);
+    PcOut8(kSysControl, PcIn8(kSysControl) & ~kSysSpeaker);
   }
 }

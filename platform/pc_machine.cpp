@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kbd_regs.h"
 #include "platform/mouse.h"
 #include "platform/pc_render.h"
 #include "runtime/msg.h"
@@ -28,9 +29,9 @@ struct PortRange {
 };
 // Every port the machine answers; the rest read FFh and ignore writes.
 constexpr PortRange kPorts[] = {
-    {0x20, 0x21, PcKbdIn, PcKbdOut},
-    {0x42, 0x43, PcKbdIn, PcKbdOut},
-    {0x60, 0x64, PcKbdIn, PcKbdOut},
+    {kPicCommand, kPicMask, PcKbdIn, PcKbdOut},
+    {kPitChannel2, kPitControl, PcKbdIn, PcKbdOut},
+    {kKbcData, kKbcStatus, PcKbdIn, PcKbdOut},
     {0x3C0, 0x3DF, PcVgaIn, PcVgaOut},
 };
 
