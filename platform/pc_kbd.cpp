@@ -1,6 +1,6 @@
-// The keyboard controller (ports 60h, 61h, 64h) with the keyboard behind it, the interrupt
-// controller's IRQ 1 and port 20h, interrupt vectors, interrupts off and on, and the speaker's
-// timer channel.
+// The keyboard controller (ports 60h and 64h) with the keyboard behind it: the output buffer of
+// scan codes and answers, the keyboard's commands, its lights and repeat rate, and the IRQ 1
+// line that the interrupt controller sees.
 #include <deque>
 
 #include "platform/kbd_regs.h"
@@ -15,50 +15,13 @@ struct Controller {
   uint8_t expect = 0;        // a command that waits for its data byte
   bool down[128] = {};       // keys whose make code came last (no break code since)
   uint8_t leds = 0, repeat = 0;
-  uint8_t control = 0;       // port 61h
-  bool irqOn = true;         // interrupts enabled (PcSti)
-  bool inService = false;    // IRQ 1 handed to the handler and no end of interrupt yet
   bool raised = false;       // the byte at the head has been offered to the handler
-  uint8_t imr = 0;           // port 21h
-  uint16_t pit = 0;          // channel 2 divisor
-  uint8_t pitLow = 0;
-  bool pitHigh = false;
 };
 Controller kbc;
-
-PcIsr vectors[256];
-
-void Iret() {}
-
-// The machine's own keyboard handler: takes the byte and acknowledges it.
-void BiosKeyboard() {
-  PcIn8(kKbcData);
-  const uint8_t c = PcIn8(kSysControl);
-  PcOut8(kSysControl, c | kSysKbdAck);
-  PcOut8(kSysControl, c);
-  PcOut8(kPicCommand, kPicEoi);
-}
 
 void Answer(uint8_t b) {
   kbc.out.push_back(b);
   kbc.fromKey.push_back(false);
-}
-
-// Offer the scan code at the head to vector 9 when interrupts allow; the handler may take
-// several, each read from port 60h bringing the next one forward.
-void Deliver() {
-  static bool busy = false;
-  if (busy) return;
-  busy = true;
-  while (kbc.irqOn && !kbc.inService && !(kbc.imr & kIrqKeyboard) && !kbc.out.empty() && kbc.fromKey.front() &&
-         !kbc.raised) {
-    kbc.raised = true;
-    kbc.inService = true;
-    PcGetVector(kVecKeyboard)();
-    // A handler that sends no end of interrupt would block the keyboard for good.
-    kbc.inService = false;
-  }
-  busy = false;
 }
 
 void Command(uint8_t v) {
@@ -82,10 +45,7 @@ void Command(uint8_t v) {
 
 }  // namespace
 
-void PcKbdReset() {
-  kbc = Controller{};
-  for (auto& v : vectors) v = nullptr;
-}
+void PcKbdReset() { kbc = Controller{}; }
 
 uint8_t PcKbdIn(uint16_t port) {
   switch (port) {
@@ -95,51 +55,33 @@ uint8_t PcKbdIn(uint16_t port) {
       kbc.out.pop_front();
       kbc.fromKey.pop_front();
       kbc.raised = false;
-      Deliver();  // the next scan code, if one waits behind an answer
+      PcPicUpdate();  // the next scan code, if one waits behind an answer
       return b;
     }
-    case kSysControl:
-      kbc.control ^= kSysRefresh;
-      return kbc.control;
     // Output full while bytes wait; the input is always taken at once.
     case kKbcStatus: return kbc.out.empty() ? kKbcStatusIdle : kKbcStatusIdle | kKbcOutFull;
-    case kPicCommand: return kbc.out.empty() || !kbc.fromKey.front() ? 0 : kIrqKeyboard;
-    case kPicMask: return kbc.imr;
     default: return 0xFF;
   }
 }
 
 void PcKbdOut(uint16_t port, uint8_t v) {
-  switch (port) {
-    case kKbcData: Command(v); break;
-    case kSysControl: {
-      const bool was = PcSpeakerOn();
-      kbc.control = uint8_t((kbc.control & kSysRefresh) | (v & ~kSysRefresh));
-      if (!was && PcSpeakerOn()) PcRingBell();
-      break;
-    }
-    case kKbcStatus: break;
-    case kPicCommand:
-      if (v == kPicEoi) kbc.inService = false;
-      break;
-    case kPicMask: kbc.imr = v; break;
-    case kPitChannel2:
-      if (!kbc.pitHigh) kbc.pitLow = v, kbc.pitHigh = true;
-      else kbc.pit = uint16_t(v << 8 | kbc.pitLow), kbc.pitHigh = false;
-      break;
-    case kPitControl:
-      if ((v & kPitChannelMask) == kPitSelect2) kbc.pitHigh = false;
-      break;
-    default: return;
-  }
-  Deliver();
+  if (port == kKbcData) Command(v);
+  PcPicUpdate();
+}
+
+bool PcKbdIrqLine() { return !kbc.out.empty() && kbc.fromKey.front(); }
+
+bool PcKbdIrqTake() {
+  if (!PcKbdIrqLine() || kbc.raised) return false;
+  kbc.raised = true;
+  return true;
 }
 
 void PcKbdFeed(uint8_t code) {
   if (code < kScanExtended && (code & kScanKeyMask)) kbc.down[code & kScanKeyMask] = !(code & kScanBreak);
   kbc.out.push_back(code);
   kbc.fromKey.push_back(true);
-  Deliver();
+  PcPicUpdate();
 }
 
 void PcKbdLetGo(unsigned most) {
@@ -150,32 +92,3 @@ void PcKbdLetGo(unsigned most) {
 bool PcKbdPending() { return !kbc.out.empty(); }
 uint8_t PcKbdLeds() { return kbc.leds; }
 uint8_t PcKbdRepeat() { return kbc.repeat; }
-bool PcSpeakerOn() { return (kbc.control & kSysSpeaker) == kSysSpeaker; }
-uint32_t PcSpeakerHz() { return kbc.pit ? kPitClock / kbc.pit : 0; }
-
-void PcCli() { kbc.irqOn = false; }
-void PcSti() {
-  kbc.irqOn = true;
-  Deliver();
-}
-
-PcIsr PcGetVector(uint8_t n) {
-  if (vectors[n]) return vectors[n];
-  return n == kVecKeyboard ? BiosKeyboard : Iret;
-}
-
-void PcSetVector(uint8_t n, PcIsr isr) {
-  vectors[n] = isr;
-  Deliver();
-}
-
-void PcSound(uint32_t hz) {
-  if (hz) {
-    PcOut8(kPitControl, kPitSpeakerTone);
-    const uint32_t d = kPitClock / (hz < 19 ? 19 : hz);
-    PcOut8(kPitChannel2, uint8_t(d)), PcOut8(kPitChannel2, uint8_t(d >> 8));
-    PcOut8(kSysControl, PcIn8(kSysControl) | kSysSpeaker);
-  } else {
-    PcOut8(kSysControl, PcIn8(kSysControl) & ~kSysSpeaker);
-  }
-}

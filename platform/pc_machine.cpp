@@ -29,9 +29,11 @@ struct PortRange {
 };
 // Every port the machine answers; the rest read FFh and ignore writes.
 constexpr PortRange kPorts[] = {
-    {kPicCommand, kPicMask, PcKbdIn, PcKbdOut},
-    {kPitChannel2, kPitControl, PcKbdIn, PcKbdOut},
-    {kKbcData, kKbcStatus, PcKbdIn, PcKbdOut},
+    {kPicCommand, kPicMask, PcPicIn, PcPicOut},
+    {kPitChannel0, kPitControl, PcSpeakerIn, PcSpeakerOut},
+    {kKbcData, kKbcData, PcKbdIn, PcKbdOut},
+    {kSysControl, kSysControl, PcSpeakerIn, PcSpeakerOut},
+    {kKbcStatus, kKbcStatus, PcKbdIn, PcKbdOut},
     {0x3C0, 0x3DF, PcVgaIn, PcVgaOut},
 };
 
@@ -47,6 +49,8 @@ uint64_t pcFramesDrawn = 0;
 
 void PcMachineReset() {
   PcKbdReset();
+  PcPicReset();
+  PcSpeakerReset();
   PcVgaReset();
   PcMouseReset();
 }

@@ -101,3 +101,32 @@ TEST_F(KbdTest, SpeakerFromTimerChannel2AndPort61) {
   PcSound(0);
   EXPECT_FALSE(PcSpeakerOn());
 }
+
+// Each device answers its own ports of the table and nothing else: the request register shows
+// a code held while interrupts are off, port 61h keeps what was written but the refresh bit,
+// and the ports between read FFh.
+TEST_F(KbdTest, EachPortReadsFromItsOwnDevice) {
+  PcSetVector(kVecKeyboard, Isr);
+  EXPECT_EQ(PcIn8(kKbcStatus), kKbcStatusIdle);
+  EXPECT_EQ(PcIn8(kPicCommand), 0);
+  PcCli();
+  PcKbdFeed(0x1E);
+  EXPECT_EQ(PcIn8(kPicCommand), kIrqKeyboard);
+  EXPECT_EQ(PcIn8(kKbcStatus), kKbcStatusIdle | kKbcOutFull);
+  PcOut8(kPicMask, 0xFA);
+  EXPECT_EQ(PcIn8(kPicMask), 0xFA);
+  PcSti();
+  EXPECT_TRUE(seen.empty()) << "masked";
+  PcOut8(kPicMask, 0);
+  EXPECT_EQ(seen, (std::vector<uint8_t>{0x1E}));
+  EXPECT_EQ(PcIn8(kPicCommand), 0);
+
+  PcOut8(kSysControl, 0x4C);
+  const uint8_t a = PcIn8(kSysControl), b = PcIn8(kSysControl);
+  EXPECT_EQ(a & ~kSysRefresh, 0x4C);
+  EXPECT_EQ(a ^ b, kSysRefresh);
+  for (uint16_t port : {kPitChannel0, uint16_t(0x41), kPitChannel2, kPitControl, uint16_t(0x62), uint16_t(0x63)})
+    EXPECT_EQ(PcIn8(port), 0xFF) << port;
+  PcOut8(0x62, 0);
+  EXPECT_EQ(PcIn8(kKbcStatus), kKbcStatusIdle) << "no answer from a port between";
+}
