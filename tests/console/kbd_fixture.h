@@ -9,7 +9,7 @@
 #include "platform/pc.h"
 #include "platform/pc_config.h"
 #include "platform/pc_machine.h"
-#include "runtime/kbd.h"
+#include "console/kbd.h"
 #include "runtime/mem.h"
 #include "headless_env.h"
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/pc.h"
-#include "runtime/con.h"
-#include "runtime/kbd.h"
+#include "console/con.h"
+#include "console/kbd.h"
 #include "runtime/libmain.h"
 #include "runtime/timer.h"
 

@@ -6,7 +6,7 @@
 // Standard output is buffered here rather than by the C library, so that a stop signal can
 // write out exactly what is waiting: stdio's buffer is no place for a signal handler. A flush
 // holds the stop signals, so the handler never sees a write half done.
-#include "runtime/con.h"
+#include "console/con.h"
 
 #include <unistd.h>
 
@@ -19,9 +19,9 @@
 #include "display/disp.h"
 #include "display/disp_state.h"
 #include "platform/pc.h"
-#include "runtime/kbd.h"
+#include "console/kbd.h"
 #include "runtime/libmain.h"
-#include "runtime/mouse.h"
+#include "console/mouse.h"
 #include "runtime/timer.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // system functions hand their addresses to VP programs, which may rewrite them.
 #include <cstring>
 
-#include "runtime/kbd.h"
+#include "console/kbd.h"
 #include "runtime/mem.h"
 
 namespace {

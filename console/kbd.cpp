@@ -1,13 +1,13 @@
 // Key input: raw driver events become key codes, the modifier and lock state, and characters;
 // the key-by-name filter lets any of the 102 keys be typed by its name; the waits. The BIOS is
 // not involved. With the standard streams there are no key events: waits read standard input.
-#include "runtime/kbd.h"
+#include "console/kbd.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "platform/pc.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/libmain.h"
 
 uint16_t KeyState = 0;
