@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/kbd_regs.h"
 #include "platform/pc.h"
 #include "platform/pc_config.h"
 #include "platform/pc_machine.h"
@@ -31,7 +32,7 @@ class KbdMachine : public ::testing::Test {
 
  public:
   static void Press(uint8_t scan) { PcKbdFeed(scan); }
-  static void Release(uint8_t scan) { PcKbdFeed(static_cast<uint8_t>(scan | 0x80)); }
+  static void Release(uint8_t scan) { PcKbdFeed(static_cast<uint8_t>(scan | kScanBreak)); }
   static void Tap(uint8_t scan) {
     Press(scan);
     Release(scan);
