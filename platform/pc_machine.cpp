@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/kbd_regs.h"
+#include "platform/keytable.h"
 #include "platform/mouse.h"
 #include "platform/pc_render.h"
 #include "runtime/msg.h"
@@ -123,7 +124,7 @@ void PcKeyWait() {
     // character) goes on to the end of the exit path from here.
     if (++afterGone > 1000) MsgExit(-1);
     PcKbdLetGo(14);
-    PcKbdFeed(0x39), PcKbdFeed(0xB9);
+    PcKbdFeed(KeyScan(kKeySpc)), PcKbdFeed(KeyScan(kKeySpc) | kScanBreak);
     return;
   }
   front->Present(true);
