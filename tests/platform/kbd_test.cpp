@@ -38,7 +38,7 @@ TEST_F(KbdTest, ScanCodesRaiseIrq1ThroughVector9) {
   PcIsr bios = PcGetVector(kVecKeyboard);
   ASSERT_NE(bios, nullptr);
   PcSetVector(kVecKeyboard, Isr);
-  EXPECT_EQ(PcGetVector(9), Isr);
+  EXPECT_EQ(PcGetVector(kVecKeyboard), Isr);
   PcKbdFeed(0x1E);
   PcKbdFeed(0x9E);
   EXPECT_EQ(seen, (std::vector<uint8_t>{0x1E, 0x9E}));
