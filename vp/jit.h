@@ -10,8 +10,11 @@ struct VpRegs;
 // the mode is always off.
 enum class VpJitMode : uint8_t { kOff, kOn, kForce };
 VpJitMode VpJitGetMode();
-// For tests and harnesses; drops every compiled block.
+// For tests and harnesses. Blocks compiled before stay, and run again while their code is
+// unchanged.
 void VpJitSetMode(VpJitMode mode);
+// Drops every compiled block and every entry count.
+void VpJitDrop();
 
 // No limit of a time slice: the number of instructions a run may take without looking back.
 constexpr uint64_t kVpJitNoLimit = uint64_t{1} << 62;

@@ -32,21 +32,25 @@ constexpr uint32_t kTableBits = 14;
 // Entries before a block is compiled, and the shortest block worth an entry, as compiled by
 // default; forced compilation takes every block of one instruction or more at its first entry.
 constexpr uint32_t kHot = 64, kMinInstrs = 3;
-// A block whose code keeps changing under it is left to the interpreter after this many.
-constexpr uint32_t kMaxInvalid = 8;
+// Code that keeps changing under its block (changed before the block has run kSettled times)
+// is left to the interpreter after kMaxInvalid such changes.
+constexpr uint32_t kMaxInvalid = 8, kSettled = 16;
 
 struct Block {
   uint32_t ip;
+  uint32_t runs;
   VpJitFn fn;
   std::vector<VpJitSeg> segs;
   std::vector<uint8_t> bytes;
 };
 
+// never: nothing could be compiled from the code that began with the 8 bytes of head.
 struct Entry {
   uint32_t ip;
   uint32_t count;
   Block* block;
   bool never;
+  uint64_t head;
 };
 
 Entry table[1u << kTableBits];
@@ -103,7 +107,7 @@ VpJitFn Install(const std::vector<uint8_t>& code) {
 }
 
 Block* Compile(uint32_t ip) {
-  if (invalid[ip] >= kMaxInvalid) return nullptr;
+  if (mode != VpJitMode::kForce && invalid[ip] >= kMaxInvalid) return nullptr;
   VpJitCode code;
   if (!VpJitCompile(ip, mode == VpJitMode::kForce ? 1 : kMinInstrs, code)) return nullptr;
   const VpJitFn fn = Install(code.code);
@@ -136,23 +140,25 @@ bool Valid(const Block& b) {
 Block* Find(uint32_t ip) {
   Entry& e = table[(ip >> 1) & ((1u << kTableBits) - 1)];
   if (e.ip != ip) {
-    e = Entry{ip, 0, nullptr, false};
+    e = Entry{ip, 0, nullptr, false, 0};
     if (auto it = blocks.find(ip); it != blocks.end()) e.block = it->second.get();
   }
+  if (e.block && !Valid(*e.block)) {
+    ++stats.invalidated;
+    if (e.block->runs < kSettled) ++invalid[ip];
+    else invalid.erase(ip);
+    blocks.erase(ip);
+    e = Entry{ip, 0, nullptr, false, 0};
+  }
   if (!e.block) {
+    if (e.never && VpLd64(ip) != e.head) e.never = false;
     if (e.never || ++e.count < (mode == VpJitMode::kForce ? 1 : kHot)) return nullptr;
     Block* b = Compile(ip);
     // Compiling may have dropped the whole cache, this entry with it.
-    e = Entry{ip, 0, b, b == nullptr};
+    e = Entry{ip, 0, b, b == nullptr, VpLd64(ip)};
     if (!b) return nullptr;
   }
-  if (!Valid(*e.block)) {
-    ++stats.invalidated;
-    ++invalid[ip];
-    blocks.erase(ip);
-    e = Entry{ip, 0, nullptr, false};
-    return nullptr;
-  }
+  ++e.block->runs;
   return e.block;
 }
 
@@ -169,8 +175,9 @@ VpJitMode VpJitGetMode() {
 void VpJitSetMode(VpJitMode m) {
   mode = m;
   modeKnown = true;
-  DropAll();
 }
+
+void VpJitDrop() { DropAll(); }
 
 VpJitStats VpJitGetStats() { return stats; }
 
@@ -199,6 +206,7 @@ uint64_t VpJitRun(VpRegs& r, uint64_t allow) {
 
 VpJitMode VpJitGetMode() { return VpJitMode::kOff; }
 void VpJitSetMode(VpJitMode) {}
+void VpJitDrop() {}
 VpJitStats VpJitGetStats() { return {}; }
 uint64_t VpJitRun(VpRegs&, uint64_t) { return 0; }
 
