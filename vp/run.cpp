@@ -130,9 +130,9 @@ static_assert(Agrees<KindAny>() && Agrees<KindImm>() && Agrees<KindReg>() && Agr
 // The slice counter is a single decrement on the way. With kBounded the loop also gives up after
 // budget instructions (an extra decrement per instruction that the unbounded loop does not pay).
 // With kJit the loop offers the compiled blocks every place where a run of VP code begins:
-// the start of the run, a jump, an IP written by "$<" 01 and the return from a system call.
+// the start of the run, a jump and an IP written by "$<" 01.
 constexpr bool JitHook(uint32_t n, uint32_t g) {
-  return (n == 13 && g == 0) || (n == 3 && g == 1) || n == 1;
+  return (n == 13 && g == 0) || (n == 3 && g == 1);
 }
 
 template <bool kBounded, bool kJit>
@@ -172,7 +172,9 @@ VP_LOOP_ATTR void Loop(uint64_t budget) {
   do {                                                                                  \
     uint64_t allow = VpFL(r) & FlMultitask ? static_cast<uint32_t>(r.clk - 1) : kVpJitNoLimit; \
     if (kBounded && allow > budget) allow = budget;                                     \
-    const uint64_t ran = VpJitRun(r, allow);                                            \
+    VpRegs jr = r; /* r itself stays in host registers */                               \
+    const uint64_t ran = VpJitRun(jr, allow);                                           \
+    if (ran) r = jr;                                                                    \
     r.clk -= static_cast<uint32_t>(ran);                                                \
     if (kBounded) budget -= ran;                                                        \
   } while (0)

@@ -31,6 +31,9 @@ constexpr size_t kArenaSize = size_t{32} << 20;
 constexpr uint32_t kTableBits = 14;
 // Entries before a block is compiled, and the shortest block worth an entry, as compiled by
 // default; forced compilation takes every block of one instruction or more at its first entry.
+// By default only loops are compiled: entering a block costs some 15 ns (the code check, the
+// saved host registers), more than the interpreter takes for a straight run of a few dozen
+// instructions, such as a pixel routine or the stretch between two system calls.
 constexpr uint32_t kHot = 64, kMinInstrs = 3;
 // Code that keeps changing under its block (changed before the block has run kSettled times)
 // is left to the interpreter after kMaxInvalid such changes.
@@ -109,7 +112,8 @@ VpJitFn Install(const std::vector<uint8_t>& code) {
 Block* Compile(uint32_t ip) {
   if (mode != VpJitMode::kForce && invalid[ip] >= kMaxInvalid) return nullptr;
   VpJitCode code;
-  if (!VpJitCompile(ip, mode == VpJitMode::kForce ? 1 : kMinInstrs, code)) return nullptr;
+  const bool forced = mode == VpJitMode::kForce;
+  if (!VpJitCompile(ip, forced ? 1 : kMinInstrs, code) || (!forced && !code.loops)) return nullptr;
   const VpJitFn fn = Install(code.code);
   if (!fn) return nullptr;
   auto b = std::make_unique<Block>();

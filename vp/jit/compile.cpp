@@ -89,6 +89,7 @@ class Translator {
   bool Run(uint32_t minInstrs);
   Plan out_;
   uint32_t instrs_ = 0;
+  bool loops_ = false;
 
  private:
   Xbyak::CodeGenerator& g_;
@@ -366,6 +367,7 @@ void Translator::Head() {
 // context unless the next pass records its own before anything can leave.
 void Translator::BackEdge(uint32_t exec) {
   using CG = Xbyak::CodeGenerator;
+  loops_ = true;
   NoteExit(exec);
   FlushAll();
   const Pending& p = f_.pend;
@@ -992,6 +994,7 @@ bool VpJitCompile(uint32_t ip, uint32_t minInstrs, VpJitCode& out) {
     out.code.assign(g.getCode(), g.getCode() + g.getSize());
     out.segs = t.out_.segs;
     out.instrs = t.instrs_;
+    out.loops = t.loops_;
     return true;
   } catch (const Xbyak::Error&) {
     return false;

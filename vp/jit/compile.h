@@ -33,6 +33,7 @@ struct VpJitCode {
   std::vector<uint8_t> code;
   std::vector<VpJitSeg> segs;
   uint32_t instrs = 0;
+  bool loops = false;  // whether the trace jumps back to its own start
 };
 
 // False when nothing at ip can be translated (its first instruction must go to the
