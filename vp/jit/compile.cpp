@@ -323,6 +323,22 @@ class Translator {
     return false;
   }
 
+  // The register that holds address a for an access of n bytes (ar takes the reference), with
+  // the checks that leave the block before the instruction at ip when the access reaches the
+  // register block or, for a store, the block's own code. Known addresses were checked already.
+  int Address(const Val& a, Val& ar, uint32_t n, uint32_t ip, bool store) {
+    if (a.k == K::Const) {
+      g_.mov(R(kScratch), a.c);
+      return kScratch;
+    }
+    ar = InReg(a);
+    Xbyak::Label& fail = Branch(k_, Const(ip));
+    RangeHit(ar.r, n, kRegLo, kRegHi, fail);
+    if (store)
+      for (const VpJitSeg& s : in_.segs) RangeHit(ar.r, n, s.at, s.at + s.len, fail);
+    return ar.r;
+  }
+
   void Head();
   void BackEdge(uint32_t exec);
   bool Step(uint32_t& ip);
@@ -835,16 +851,8 @@ bool Translator::Load(bool sign, uint32_t n, uint32_t ip) {
   FlushAll();
   Val lo = Fresh();
   Val hi = n == 8 ? Fresh() : Val{};
-  int addr;
   Val ar;
-  if (a.k == K::Const) {
-    g_.mov(R(kScratch), a.c);
-    addr = kScratch;
-  } else {
-    ar = InReg(a);
-    addr = ar.r;
-    RangeHit(addr, n, kRegLo, kRegHi, Branch(k_, Const(ip)));
-  }
+  const int addr = Address(a, ar, n, ip, false);
   if (n == 8) g_.mov(R(hi.r), g_.dword[Q(kM) + Q(addr) + 4]);
   loadInto(lo.r, Q(kM) + Q(addr));
   Unref(ar);
@@ -899,17 +907,7 @@ bool Translator::Store(uint32_t n, uint32_t ip) {
   const Val vl = InReg(lo);
   const Val vh = n == 8 ? InReg(hi) : Val{};
   Val ar;
-  int addr;
-  if (a.k == K::Const) {
-    g_.mov(R(kScratch), a.c);
-    addr = kScratch;
-  } else {
-    ar = InReg(a);
-    addr = ar.r;
-    Xbyak::Label& fail = Branch(k_, Const(ip));
-    RangeHit(addr, n, kRegLo, kRegHi, fail);
-    for (const VpJitSeg& s : in_.segs) RangeHit(addr, n, s.at, s.at + s.len, fail);
-  }
+  const int addr = Address(a, ar, n, ip, true);
   f_.d = d + item + 4;
   if (n == 8) {
     g_.mov(g_.dword[Q(kM) + Q(addr) + 4], R(vh.r));
