@@ -9,6 +9,7 @@
 #include "eval/guard.h"
 #include "eval/state.h"
 #include "eval/store.h"
+#include "eval/trace.h"
 #include "runtime/msg.h"
 #include "text/num.h"
 #include "text/real.h"
@@ -266,28 +267,47 @@ void CmdScanForget() {
   failAt = -1;
   pairs.clear();
   jumps.clear();
+  TraceEditLow = 0;
 }
 
 void CmdScanEdit(uint32_t pos) {
   failAt = -1;
   DropPairsFrom(pos);
+  TraceEditLow = std::min(TraceEditLow, pos);
 }
+
+namespace {
+
+// Offers the scanned command to its handlers; false when none took it.
+inline bool Dispatch() {
+  EvalState& e = Ev();
+  if (e.ModIndex == -1) {
+    if (!CmdDispatch()) return true;
+  } else if (e.Flags & kFlBang) {
+    if (!CmdDispatch()) return true;
+    Ev().Flags &= ~kFlBang;
+    if (!ValDefault()) return true;
+  } else {
+    if (!ValDefault()) return true;
+  }
+  Ev().ScanPos += 1;
+  return false;
+}
+
+}  // namespace
 
 void ExecCmd() {
   if (!Scan(true)) return;
   failAt = -1;
-  EvalState& e = Ev();
-  if (e.ModIndex == -1) {
-    if (CmdDispatch()) Ev().ScanPos += 1;
-  } else if (e.Flags & kFlBang) {
-    if (CmdDispatch()) {
-      Ev().Flags &= ~kFlBang;
-      if (ValDefault()) Ev().ScanPos += 1;
-    }
+  if (TraceOn) [[unlikely]] {
+    TraceStep step;
+    const bool accepted = Dispatch();
+    EvalStateCheck("ExecCmd");
+    step.Done(accepted);
   } else {
-    if (ValDefault()) e.ScanPos += 1;
+    Dispatch();
+    EvalStateCheck("ExecCmd");
   }
-  EvalStateCheck("ExecCmd");
   EvalState& f = Ev();
   f.ParamBytes = 0;
   f.CmdLen = 0;
