@@ -294,16 +294,21 @@ inline bool Dispatch() {
   return false;
 }
 
+// Kept out of line, so that the untraced scan carries none of its frame.
+[[gnu::noinline, gnu::cold]] void DispatchTraced() {
+  TraceStep step;
+  const bool accepted = Dispatch();
+  EvalStateCheck("ExecCmd");
+  step.Done(accepted);
+}
+
 }  // namespace
 
 void ExecCmd() {
   if (!Scan(true)) return;
   failAt = -1;
   if (TraceOn) [[unlikely]] {
-    TraceStep step;
-    const bool accepted = Dispatch();
-    EvalStateCheck("ExecCmd");
-    step.Done(accepted);
+    DispatchTraced();
   } else {
     Dispatch();
     EvalStateCheck("ExecCmd");

@@ -198,8 +198,9 @@ TraceStep::TraceStep() {
   posResults_ = TracePosResults;
   skipping_ = (e.Flags & kFlSkip) != 0;
   const TextSpot at = TraceSpot(start_);
-  // The edits of this command are counted from here; the outer command's are handed back when
-  // this one is done, so that a command that runs others still sees what they edited.
+  // The edits of this command are counted from here. A command that runs others (a VP program
+  // that calls the loop) gets its own edits from before them back when they are done, together
+  // with theirs.
   editLowBefore_ = TraceEditLow;
   TraceEditLow = UINT32_MAX;
   line_ = "qeltrace: -";
@@ -225,7 +226,7 @@ TraceStep::~TraceStep() {
 void TraceStep::Done(bool accepted) {
   const EvalState& e = Ev();
   const uint32_t editLow = TraceEditLow;
-  TraceEditLow = std::min(editLowBefore_, editLow);
+  if (outer_) TraceEditLow = std::min(editLowBefore_, editLow);
   line_ += " -> ";
   if (!accepted) {
     line_ += "declined";
