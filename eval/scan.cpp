@@ -170,7 +170,9 @@ void Mark(uint8_t c, uint32_t index) {
   e.ModIndex = static_cast<int32_t>(index);
 }
 
-bool Scan(bool remember) {
+// On a cache line of its own: it is the hottest routine of the evaluator, and where the linker
+// happened to put it moved its speed by several per cent.
+[[gnu::aligned(64)]] bool Scan(bool remember) {
   EvalState& e = Ev();
   uint8_t* b = EvBuf();
   const uint32_t pos = e.ScanPos;
