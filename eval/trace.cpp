@@ -21,6 +21,7 @@
 namespace {
 
 int traceFd = -1;
+uint64_t traceLimit = kTraceLimit, traceBytes = 0;
 char traceName[256] = "-";
 // Lines wait here and go out in large writes; on standard error each line goes at once, so
 // that it stands in order among the program's other lines there.
@@ -62,6 +63,18 @@ void Flush() {
 }
 
 void Emit(const std::string& line) {
+  if (traceFd != 2 && traceBytes + line.size() > traceLimit) {
+    static const char last[] = "qeltrace: the trace ends here, at its size limit\n";
+    if (pendingLen + sizeof last > sizeof pendingOut) Flush();
+    std::memcpy(pendingOut + pendingLen, last, sizeof last - 1);
+    pendingLen += sizeof last - 1;
+    Flush();
+    traceFd = -1;
+    TraceOn = false;
+    MsgNote("the trace file '%s' has reached its size limit; the run goes on without it", traceName);
+    return;
+  }
+  traceBytes += line.size();
   if (pendingLen + line.size() > sizeof pendingOut) Flush();
   if (line.size() > sizeof pendingOut) {
     WriteAll(line.data(), line.size());
@@ -148,7 +161,9 @@ void TraceOpen(const char* in, uint32_t inLen, const char* out, uint32_t outLen)
   SigStopOnStop(OnStop);
 }
 
-void TraceTo(int fd) {
+void TraceTo(int fd, uint64_t limit) {
+  traceLimit = limit;
+  traceBytes = 0;
   if (fd < 0) {
     Flush();
     traceFd = -1;
@@ -171,13 +186,7 @@ TextSpot TraceSpot(uint32_t pos) {
   if (!a.valid || a.level != level || a.gen != MemRawGen || TraceEditLow < a.pos || a.pos > e.TextEnd)
     a = {true, level, MemRawGen, 0, 1, 0};
   if (pos >= a.pos) {
-    for (const uint8_t* p = b + a.pos; p < b + pos;) {
-      const void* lf = std::memchr(p, '\n', static_cast<size_t>(b + pos - p));
-      if (!lf) break;
-      p = static_cast<const uint8_t*>(lf) + 1;
-      a.line += 1;
-      a.lineStart = static_cast<uint32_t>(p - b);
-    }
+    EvalCountLines(b, a.pos, pos, &a.line, &a.lineStart);
   } else if (pos < a.lineStart) {
     // Back over the line feeds between; the start of pos's own line is its nearest one.
     for (uint32_t i = pos; i < a.lineStart; ++i) a.line -= b[i] == '\n';

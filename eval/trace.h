@@ -22,9 +22,13 @@ inline uint32_t TracePosResults = 0;
 // is the run's output; one that is its input ends it with "FileCreate : Output is the input
 // file": in each case before anything has been read or written.
 void TraceOpen(const char* in, uint32_t inLen, const char* out, uint32_t outLen);
-// Traces to an open descriptor (tests, the fuzz target), or stops with -1 after writing out what
-// is waiting; a descriptor other than 2 is the caller's to close.
-void TraceTo(int fd);
+// A trace file ends at this size, with a last line that says so: a text that loops forever is
+// a program that runs forever, and its trace must not fill the disk under everyone else's files.
+// Standard error has no limit; whoever reads it decides.
+constexpr uint64_t kTraceLimit = uint64_t{1} << 30;
+// Traces to an open descriptor (tests, the fuzz target) up to limit bytes, or stops with -1 after
+// writing out what is waiting; a descriptor other than 2 is the caller's to close.
+void TraceTo(int fd, uint64_t limit = kTraceLimit);
 
 // One command's line: made when the command has been scanned (its parameters are gone once it
 // has run), written by Done with what the command gave. A command that ends the program before

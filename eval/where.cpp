@@ -8,18 +8,22 @@
 #include "eval/state.h"
 #include "runtime/msg.h"
 
+void EvalCountLines(const uint8_t* b, uint32_t from, uint32_t to, uint32_t* line,
+                    uint32_t* lineStart) {
+  for (const uint8_t* p = b + from; p < b + to;) {
+    const void* lf = std::memchr(p, '\n', static_cast<size_t>(b + to - p));
+    if (!lf) break;
+    p = static_cast<const uint8_t*>(lf) + 1;
+    *line += 1;
+    *lineStart = static_cast<uint32_t>(p - b);
+  }
+}
+
 TextSpot EvalSpot(uint32_t pos) {
   const EvalState& e = Ev();
   if (pos > e.TextEnd) pos = e.TextEnd;
-  const uint8_t* const b = EvBuf();
   uint32_t line = 1, lineStart = 0;
-  for (const uint8_t* p = b; p < b + pos;) {
-    const void* lf = std::memchr(p, '\n', static_cast<size_t>(b + pos - p));
-    if (!lf) break;
-    p = static_cast<const uint8_t*>(lf) + 1;
-    ++line;
-    lineStart = static_cast<uint32_t>(p - b);
-  }
+  EvalCountLines(EvBuf(), 0, pos, &line, &lineStart);
   return {line, pos - lineStart + 1};
 }
 

@@ -14,6 +14,9 @@ struct TextSpot {
 // far (or the text it was started with), with every command in front already replaced by what it
 // gave. Lines are its line feeds counted from its start up to pos.
 TextSpot EvalSpot(uint32_t pos);
+// Adds the line feeds of b[from, to) to line and moves lineStart behind the last of them.
+void EvalCountLines(const uint8_t* b, uint32_t from, uint32_t to, uint32_t* line,
+                    uint32_t* lineStart);
 
 // Parameters and command texts are shown up to this many bytes, then "...".
 constexpr uint32_t kShowCut = 40;
