@@ -1,6 +1,8 @@
 #include "eval/trace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "eval/eval.h"
 #include "eval/state.h"
@@ -40,21 +43,34 @@ struct Anchor {
 };
 Anchor anchor{};
 
+// A reader that went away (standard error into "| head", a FIFO) must not end the run with
+// SIGPIPE before its output is written: the signal is held while the trace writes, and the one
+// that a closed pipe raised is taken off again.
 void WriteAll(const char* p, size_t n) {
+  sigset_t pipeSet, old;
+  sigemptyset(&pipeSet);
+  sigaddset(&pipeSet, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSet, &old);
   while (n && traceFd >= 0) {
     const ssize_t w = write(traceFd, p, n);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       // A trace that cannot be written ends; the run it watches goes on unchanged.
       const int err = w < 0 ? errno : ENOSPC;
+      const bool onStderr = traceFd == 2;
       traceFd = -1;
       TraceOn = false;
-      MsgNote("cannot write the trace file '%s': %s", traceName, std::strerror(err));
-      return;
+      if (err == EPIPE) {
+        const timespec now{};
+        sigtimedwait(&pipeSet, nullptr, &now);
+      }
+      if (!onStderr) MsgNote("cannot write the trace file '%s': %s", traceName, std::strerror(err));
+      break;
     }
     p += w;
     n -= static_cast<size_t>(w);
   }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void Flush() {
