@@ -8,9 +8,9 @@
 
 #include "display/disp.h"
 #include "platform/pc.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/file.h"
-#include "runtime/kbd.h"
+#include "console/kbd.h"
 #include "runtime/libmain.h"
 
 namespace {
