@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/disp.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/libmain.h"
 #include "runtime/mem.h"
 

@@ -8,7 +8,7 @@
 #include "display/disp_state.h"
 #include "platform/pc.h"
 #include "platform/vga_regs.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/libmain.h"
 #include "runtime/mem.h"
 

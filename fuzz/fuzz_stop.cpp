@@ -10,3 +10,4 @@ void MsgProgramSet(const char*) {}
 const char* MsgProgram() { return "qel"; }
 void MsgDetail(const char*, ...) {}
 void MsgNote(const char*, ...) {}
+void MsgWhereSet(MsgWhereFn) {}

@@ -13,7 +13,7 @@
 #include "display/xdraw.h"
 #include "fuzz/fuzz_stop.h"
 #include "platform/pc.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/libmain.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "display/disp.h"
-#include "runtime/con.h"
-#include "runtime/kbd.h"
+#include "console/con.h"
+#include "console/kbd.h"
 #include "runtime/libmain.h"
 #include "runtime/msg.h"
 #include "text/num.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
 #include "runtime/timer.h"

@@ -8,9 +8,9 @@
 
 #include "display/disp.h"
 #include "platform/pc.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/file.h"
-#include "runtime/kbd.h"
+#include "console/kbd.h"
 #include "runtime/libmain.h"
 
 namespace {
@@ -18,6 +18,7 @@ namespace {
 char program[32] = "qel";
 char detail[1024];
 bool detailSet = false;
+MsgWhereFn where = nullptr;
 
 void NoteV(const char* format, va_list args) {
   char line[1200];
@@ -82,6 +83,8 @@ void MsgProgramSet(const char* path) {
 
 const char* MsgProgram() { return program; }
 
+void MsgWhereSet(MsgWhereFn fn) { where = fn; }
+
 void MsgDetail(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -100,6 +103,11 @@ void MsgNote(const char* format, ...) {
 void MsgError(const char* msg, int32_t code) {
   Frame(" Error ", 7, msg);
   CopyReport(msg);
+  // Taken off first: an error raised inside the hook must not ask it again.
+  if (const MsgWhereFn w = where; w && !detailSet) {
+    where = nullptr;
+    w(code);
+  }
   WriteDetail();
   MsgExit(code);
 }

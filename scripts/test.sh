@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds QEL and runs every test: the release build, then the address and undefined-behaviour
-# sanitizer build of the same suite, the build without the window front end, and the fuzz
-# targets.
+# Builds QEL and runs every test: the release build (a second time with the VP compiling every
+# block), then the address and undefined-behaviour sanitizer build of the same suite, the build
+# without the window front end, and the fuzz targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh build test
@@ -10,6 +10,8 @@ jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The same suite once more with every block of VP code compiled at its first entry.
+QEL_JIT=force ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQEL_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build-asan --output-on-failure -j"$jobs"

@@ -1,7 +1,7 @@
 // The "VP State" report of a register block, with the instruction bytes at its IP.
 #include <cstdint>
 
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/mem.h"
 #include "text/fmtargs.h"
 #include "vp/vp.h"

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/kbd_regs.h"
+#include "platform/keytable.h"
 #include "platform/pc_window_host.h"
 
 namespace {
@@ -23,48 +25,58 @@ const PcWindowHost* host = nullptr;
   std::abort();  // the exit path never comes back
 }
 
+// Host keys by the key of the key table they stand for; the codes they send come from its rows.
+// The right-hand twins and the separate navigation keys of larger keyboards send the XT key's
+// code behind an E0h prefix; the keys beyond the XT keyboard send a key's second code.
+enum Send : uint8_t { kCode = 0, kExtended = 1, kSecondCode = 2 };
+
 struct KeyMap {
   SDL_Scancode sdl;
-  uint8_t scan;
-  bool extended;
+  uint8_t key;
+  uint8_t send;  // Send bits
+  constexpr bool Extended() const { return send & kExtended; }
+  constexpr uint8_t Scan() const { return send & kSecondCode ? kKeys[key].scan2 : kKeys[key].scan; }
 };
 
-constexpr KeyMap kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_1, 0x02, false}, {SDL_SCANCODE_2, 0x03, false},
-    {SDL_SCANCODE_3, 0x04, false}, {SDL_SCANCODE_4, 0x05, false}, {SDL_SCANCODE_5, 0x06, false},
-    {SDL_SCANCODE_6, 0x07, false}, {SDL_SCANCODE_7, 0x08, false}, {SDL_SCANCODE_8, 0x09, false},
-    {SDL_SCANCODE_9, 0x0A, false}, {SDL_SCANCODE_0, 0x0B, false}, {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_BACKSPACE, 0x0E, false}, {SDL_SCANCODE_TAB, 0x0F, false},
-    {SDL_SCANCODE_Q, 0x10, false}, {SDL_SCANCODE_W, 0x11, false}, {SDL_SCANCODE_E, 0x12, false},
-    {SDL_SCANCODE_R, 0x13, false}, {SDL_SCANCODE_T, 0x14, false}, {SDL_SCANCODE_Y, 0x15, false},
-    {SDL_SCANCODE_U, 0x16, false}, {SDL_SCANCODE_I, 0x17, false}, {SDL_SCANCODE_O, 0x18, false},
-    {SDL_SCANCODE_P, 0x19, false}, {SDL_SCANCODE_LEFTBRACKET, 0x1A, false}, {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false},
-    {SDL_SCANCODE_RETURN, 0x1C, false}, {SDL_SCANCODE_LCTRL, 0x1D, false}, {SDL_SCANCODE_A, 0x1E, false},
-    {SDL_SCANCODE_S, 0x1F, false}, {SDL_SCANCODE_D, 0x20, false}, {SDL_SCANCODE_F, 0x21, false},
-    {SDL_SCANCODE_G, 0x22, false}, {SDL_SCANCODE_H, 0x23, false}, {SDL_SCANCODE_J, 0x24, false},
-    {SDL_SCANCODE_K, 0x25, false}, {SDL_SCANCODE_L, 0x26, false}, {SDL_SCANCODE_SEMICOLON, 0x27, false},
-    {SDL_SCANCODE_APOSTROPHE, 0x28, false}, {SDL_SCANCODE_GRAVE, 0x29, false}, {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false}, {SDL_SCANCODE_Z, 0x2C, false}, {SDL_SCANCODE_X, 0x2D, false},
-    {SDL_SCANCODE_C, 0x2E, false}, {SDL_SCANCODE_V, 0x2F, false}, {SDL_SCANCODE_B, 0x30, false},
-    {SDL_SCANCODE_N, 0x31, false}, {SDL_SCANCODE_M, 0x32, false}, {SDL_SCANCODE_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0x34, false}, {SDL_SCANCODE_SLASH, 0x35, false}, {SDL_SCANCODE_RSHIFT, 0x36, false},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37, false}, {SDL_SCANCODE_LALT, 0x38, false}, {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false}, {SDL_SCANCODE_F1, 0x3B, false}, {SDL_SCANCODE_F2, 0x3C, false},
-    {SDL_SCANCODE_F3, 0x3D, false}, {SDL_SCANCODE_F4, 0x3E, false}, {SDL_SCANCODE_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x40, false}, {SDL_SCANCODE_F7, 0x41, false}, {SDL_SCANCODE_F8, 0x42, false},
-    {SDL_SCANCODE_F9, 0x43, false}, {SDL_SCANCODE_F10, 0x44, false}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false}, {SDL_SCANCODE_KP_7, 0x47, false}, {SDL_SCANCODE_KP_8, 0x48, false},
-    {SDL_SCANCODE_KP_9, 0x49, false}, {SDL_SCANCODE_KP_MINUS, 0x4A, false}, {SDL_SCANCODE_KP_4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x4C, false}, {SDL_SCANCODE_KP_6, 0x4D, false}, {SDL_SCANCODE_KP_PLUS, 0x4E, false},
-    {SDL_SCANCODE_KP_1, 0x4F, false}, {SDL_SCANCODE_KP_2, 0x50, false}, {SDL_SCANCODE_KP_3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x52, false}, {SDL_SCANCODE_KP_PERIOD, 0x53, false}, {SDL_SCANCODE_SYSREQ, 0x54, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false}, {SDL_SCANCODE_F11, 0x57, false}, {SDL_SCANCODE_F12, 0x58, false},
-    {SDL_SCANCODE_KP_ENTER, 0x1C, true}, {SDL_SCANCODE_RCTRL, 0x1D, true}, {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
-    {SDL_SCANCODE_PRINTSCREEN, 0x37, true}, {SDL_SCANCODE_RALT, 0x38, true}, {SDL_SCANCODE_HOME, 0x47, true},
-    {SDL_SCANCODE_UP, 0x48, true}, {SDL_SCANCODE_PAGEUP, 0x49, true}, {SDL_SCANCODE_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, 0x4D, true}, {SDL_SCANCODE_END, 0x4F, true}, {SDL_SCANCODE_DOWN, 0x50, true},
-    {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_INSERT, 0x52, true}, {SDL_SCANCODE_DELETE, 0x53, true},
-    {SDL_SCANCODE_LGUI, 0x5B, true}, {SDL_SCANCODE_RGUI, 0x5C, true}, {SDL_SCANCODE_APPLICATION, 0x5D, true},
+constexpr KeyMap kHostKeys[] = {
+    {SDL_SCANCODE_ESCAPE, kKeyEsc, kCode}, {SDL_SCANCODE_1, kKey1, kCode}, {SDL_SCANCODE_2, kKey2, kCode},
+    {SDL_SCANCODE_3, kKey3, kCode}, {SDL_SCANCODE_4, kKey4, kCode}, {SDL_SCANCODE_5, kKey5, kCode},
+    {SDL_SCANCODE_6, kKey6, kCode}, {SDL_SCANCODE_7, kKey7, kCode}, {SDL_SCANCODE_8, kKey8, kCode},
+    {SDL_SCANCODE_9, kKey9, kCode}, {SDL_SCANCODE_0, kKey0, kCode}, {SDL_SCANCODE_MINUS, kKeyMns, kCode},
+    {SDL_SCANCODE_EQUALS, kKeyEqu, kCode}, {SDL_SCANCODE_BACKSPACE, kKeyBsp, kCode}, {SDL_SCANCODE_TAB, kKeyTab, kCode},
+    {SDL_SCANCODE_Q, kKeyQ, kCode}, {SDL_SCANCODE_W, kKeyW, kCode}, {SDL_SCANCODE_E, kKeyE, kCode},
+    {SDL_SCANCODE_R, kKeyR, kCode}, {SDL_SCANCODE_T, kKeyT, kCode}, {SDL_SCANCODE_Y, kKeyY, kCode},
+    {SDL_SCANCODE_U, kKeyU, kCode}, {SDL_SCANCODE_I, kKeyI, kCode}, {SDL_SCANCODE_O, kKeyO, kCode},
+    {SDL_SCANCODE_P, kKeyP, kCode}, {SDL_SCANCODE_LEFTBRACKET, kKeyLp2, kCode}, {SDL_SCANCODE_RIGHTBRACKET, kKeyRp2, kCode},
+    {SDL_SCANCODE_RETURN, kKeyEnt, kCode}, {SDL_SCANCODE_LCTRL, kKeyLCtl, kCode}, {SDL_SCANCODE_A, kKeyA, kCode},
+    {SDL_SCANCODE_S, kKeyS, kCode}, {SDL_SCANCODE_D, kKeyD, kCode}, {SDL_SCANCODE_F, kKeyF, kCode},
+    {SDL_SCANCODE_G, kKeyG, kCode}, {SDL_SCANCODE_H, kKeyH, kCode}, {SDL_SCANCODE_J, kKeyJ, kCode},
+    {SDL_SCANCODE_K, kKeyK, kCode}, {SDL_SCANCODE_L, kKeyL, kCode}, {SDL_SCANCODE_SEMICOLON, kKeyScl, kCode},
+    {SDL_SCANCODE_APOSTROPHE, kKeyRap, kCode}, {SDL_SCANCODE_GRAVE, kKeyLap, kCode}, {SDL_SCANCODE_LSHIFT, kKeyLSh, kCode},
+    {SDL_SCANCODE_BACKSLASH, kKeyBsl, kCode}, {SDL_SCANCODE_Z, kKeyZ, kCode}, {SDL_SCANCODE_X, kKeyX, kCode},
+    {SDL_SCANCODE_C, kKeyC, kCode}, {SDL_SCANCODE_V, kKeyV, kCode}, {SDL_SCANCODE_B, kKeyB, kCode},
+    {SDL_SCANCODE_N, kKeyN, kCode}, {SDL_SCANCODE_M, kKeyM, kCode}, {SDL_SCANCODE_COMMA, kKeyCma, kCode},
+    {SDL_SCANCODE_PERIOD, kKeyPnt, kCode}, {SDL_SCANCODE_SLASH, kKeyPer, kCode}, {SDL_SCANCODE_RSHIFT, kKeyRSh, kCode},
+    {SDL_SCANCODE_KP_MULTIPLY, kKeyNSta, kCode}, {SDL_SCANCODE_LALT, kKeyLAlt, kCode}, {SDL_SCANCODE_SPACE, kKeySpc, kCode},
+    {SDL_SCANCODE_CAPSLOCK, kKeyCapL, kCode}, {SDL_SCANCODE_F1, kKeyF1, kCode}, {SDL_SCANCODE_F2, kKeyF2, kCode},
+    {SDL_SCANCODE_F3, kKeyF3, kCode}, {SDL_SCANCODE_F4, kKeyF4, kCode}, {SDL_SCANCODE_F5, kKeyF5, kCode},
+    {SDL_SCANCODE_F6, kKeyF6, kCode}, {SDL_SCANCODE_F7, kKeyF7, kCode}, {SDL_SCANCODE_F8, kKeyF8, kCode},
+    {SDL_SCANCODE_F9, kKeyF9, kCode}, {SDL_SCANCODE_F10, kKeyF10, kCode}, {SDL_SCANCODE_NUMLOCKCLEAR, kKeyNumL, kCode},
+    {SDL_SCANCODE_SCROLLLOCK, kKeyScrL, kCode}, {SDL_SCANCODE_KP_7, kKeyHom, kCode}, {SDL_SCANCODE_KP_8, kKeyUp, kCode},
+    {SDL_SCANCODE_KP_9, kKeyPup, kCode}, {SDL_SCANCODE_KP_MINUS, kKeyNMns, kCode}, {SDL_SCANCODE_KP_4, kKeyLft, kCode},
+    {SDL_SCANCODE_KP_5, kKeyN5, kCode}, {SDL_SCANCODE_KP_6, kKeyRgt, kCode}, {SDL_SCANCODE_KP_PLUS, kKeyNPls, kCode},
+    {SDL_SCANCODE_KP_1, kKeyEnd, kCode}, {SDL_SCANCODE_KP_2, kKeyDn, kCode}, {SDL_SCANCODE_KP_3, kKeyPdn, kCode},
+    {SDL_SCANCODE_KP_0, kKeyIns, kCode}, {SDL_SCANCODE_KP_PERIOD, kKeyDel, kCode}, {SDL_SCANCODE_SYSREQ, kKeySys, kCode},
+    {SDL_SCANCODE_NONUSBACKSLASH, kKeyLSh, kSecondCode}, {SDL_SCANCODE_F11, kKeyF11, kCode}, {SDL_SCANCODE_F12, kKeyF12, kCode},
+    {SDL_SCANCODE_KP_ENTER, kKeyEnt, kExtended}, {SDL_SCANCODE_RCTRL, kKeyLCtl, kExtended},
+    {SDL_SCANCODE_KP_DIVIDE, kKeyPer, kExtended}, {SDL_SCANCODE_PRINTSCREEN, kKeyNSta, kExtended},
+    {SDL_SCANCODE_RALT, kKeyLAlt, kExtended}, {SDL_SCANCODE_HOME, kKeyHom, kExtended},
+    {SDL_SCANCODE_UP, kKeyUp, kExtended}, {SDL_SCANCODE_PAGEUP, kKeyPup, kExtended},
+    {SDL_SCANCODE_LEFT, kKeyLft, kExtended}, {SDL_SCANCODE_RIGHT, kKeyRgt, kExtended},
+    {SDL_SCANCODE_END, kKeyEnd, kExtended}, {SDL_SCANCODE_DOWN, kKeyDn, kExtended},
+    {SDL_SCANCODE_PAGEDOWN, kKeyPdn, kExtended}, {SDL_SCANCODE_INSERT, kKeyIns, kExtended},
+    {SDL_SCANCODE_DELETE, kKeyDel, kExtended}, {SDL_SCANCODE_LGUI, kKeyLAlt, kExtended | kSecondCode},
+    {SDL_SCANCODE_RGUI, kKeyRAlt, kExtended}, {SDL_SCANCODE_APPLICATION, kKeyRCtl, kExtended},
 };
 
 class Window final : public PcFrontEnd {
@@ -148,10 +160,10 @@ class Window final : public PcFrontEnd {
         Held(e.key);
         if (Clipboard(e.key)) return false;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) host->pasteStop();
-        for (const KeyMap& k : kKeys)
+        for (const KeyMap& k : kHostKeys)
           if (k.sdl == e.key.keysym.scancode) {
-            if (k.extended) host->kbdFeed(0xE0);
-            host->kbdFeed(uint8_t(k.scan | (e.type == SDL_KEYUP ? 0x80 : 0)));
+            if (k.Extended()) host->kbdFeed(kScanExtended);
+            host->kbdFeed(uint8_t(k.Scan() | (e.type == SDL_KEYUP ? kScanBreak : 0)));
             return true;
           }
         return false;

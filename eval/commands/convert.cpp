@@ -5,7 +5,7 @@
 #include "eval/cmdtable.h"
 #include "eval/state.h"
 #include "eval/store.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/msg.h"
 #include "text/num.h"
 

@@ -65,5 +65,5 @@ class DispTest : public ::testing::Test {
   }
 };
 
-#include "runtime/con.h"
+#include "console/con.h"
 inline void DispTest::ConClearAll() { ConClear(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF); }

@@ -9,7 +9,7 @@
 
 #include "app/modes.h"
 #include "disp_fixture.h"
-#include "runtime/con.h"
+#include "console/con.h"
 
 namespace {
 

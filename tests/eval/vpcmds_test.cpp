@@ -8,7 +8,7 @@
 #include <string>
 
 #include "framed_exit.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "text_fixture.h"
 #include "vp/sys/reentry.h"
 #include "vp/vp.h"

@@ -1,6 +1,6 @@
 // System functions 166 to 176: the console. With the standard streams the input comes from
 // standard input and the output goes to standard output, as the routines themselves decide.
-#include "runtime/con.h"
+#include "console/con.h"
 #include "vp/sys/adapters.h"
 
 void VpSysConRedraw() { ConRedraw(); }

@@ -1,7 +1,7 @@
 // System functions 0 to 6: the system information record, the bell, running and stepping a
 // task from its register block, and memory blocks.
 #include "eval/commands/levels.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "runtime/mem.h"
 #include "vp/sys/adapters.h"
 #include "vp/sys/reentry.h"

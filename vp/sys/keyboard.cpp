@@ -2,7 +2,7 @@
 // modifier state and characters (9-12), the key tables by address (13-16), key presses and
 // waits (157-163), and the name searches (164, 165). Outside the console's keyboard the
 // routines report no events, and the waits read standard input, as the routines decide.
-#include "runtime/kbd.h"
+#include "console/kbd.h"
 #include "vp/sys/adapters.h"
 
 namespace {

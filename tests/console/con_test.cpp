@@ -10,7 +10,7 @@
 
 #include "display/disp.h"
 #include "kbd_fixture.h"
-#include "runtime/con.h"
+#include "console/con.h"
 #include "headless_env.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The mouse through the mouse driver's interrupt 33h: reset (0), button status (3) and the
 // motion counters (0Bh).
-#include "runtime/mouse.h"
+#include "console/mouse.h"
 
 #include "platform/pc.h"
 #include "runtime/libmain.h"

@@ -6,7 +6,7 @@
 // Standard output is buffered here rather than by the C library, so that a stop signal can
 // write out exactly what is waiting: stdio's buffer is no place for a signal handler. A flush
 // holds the stop signals, so the handler never sees a write half done.
-#include "runtime/con.h"
+#include "console/con.h"
 
 #include <unistd.h>
 
@@ -19,9 +19,9 @@
 #include "display/disp.h"
 #include "display/disp_state.h"
 #include "platform/pc.h"
-#include "runtime/kbd.h"
+#include "console/kbd.h"
 #include "runtime/libmain.h"
-#include "runtime/mouse.h"
+#include "console/mouse.h"
 #include "runtime/timer.h"
 
 namespace {
@@ -234,20 +234,15 @@ void ConClose() {
 
 void ConFlush() { Drain(); }
 
-// The speaker: timer channel 2 at 880 Hz gated on through port 61h for 100 ms.
+// The speaker at 880 Hz for 100 ms.
 void ConBell() {
   if (ConStreams()) {
     Out(7);
     return;
   }
-  const uint16_t divisor = static_cast<uint16_t>(1193182u / 880u);
-  PcOut8(0x43, 0xB6);
-  PcOut8(0x42, static_cast<uint8_t>(divisor));
-  PcOut8(0x42, static_cast<uint8_t>(divisor >> 8));
-  const uint8_t gate = PcIn8(0x61);
-  PcOut8(0x61, gate | 3);
+  PcSound(880);
   if (PcSpeakerHeard()) TimeDelay(100);
-  PcOut8(0x61, gate & 0xFC);
+  PcSound(0);
 }
 
 void ConPutChar(uint8_t c) {

@@ -14,11 +14,11 @@
 #include "platform/pc.h"
 #include "platform/pc_config.h"
 #include "platform/pc_keys.h"
-#include "runtime/con.h"
-#include "runtime/kbd.h"
+#include "console/con.h"
+#include "console/kbd.h"
 #include "runtime/libmain.h"
 #include "runtime/mem.h"
-#include "runtime/mouse.h"
+#include "console/mouse.h"
 #include "headless_env.h"
 
 namespace fs = std::filesystem;
