@@ -33,9 +33,9 @@ class TerminalTest : public ::testing::Test {
   std::string Tmux(const std::string& args) { return Shell("tmux -L " + sock_ + " " + args); }
   // The probe in a 100 x 30 pane; after it ends the shell records the terminal's settings and
   // then its status (so that the settings are there once the status is), then runs the
-  // commands given.
-  void Start(const char* what, const std::string& after = "") {
-    std::ofstream(dir_ / "run.sh") << "trap '' HUP\nQEL_SCREEN=terminal " << QEL_PC_PROBE << " " << (dir_ / "codes")
+  // commands given; env sets the probe's environment.
+  void Start(const char* what, const std::string& after = "", const std::string& env = "QEL_SCREEN=terminal") {
+    std::ofstream(dir_ / "run.sh") << "trap '' HUP\n" << env << " " << QEL_PC_PROBE << " " << (dir_ / "codes")
                                    << " " << what << " " << (dir_ / "ready") << "\nst=$?\nstty -a > " << (dir_ / "stty")
                                    << "\necho $st > " << (dir_ / "rc") << "\n" << after << "\nsleep 30\n";
     Tmux("new-session -d -x 100 -y 30 'sh " + (dir_ / "run.sh").string() + "'");
@@ -70,6 +70,20 @@ TEST_F(TerminalTest, TextScreenKeysAndRestore) {
   EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
   EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
   EXPECT_EQ(Pane().find("Hello"), std::string::npos) << "the program's screen is gone";
+}
+
+// The window asked for where there is no desktop: said at once, and the terminal the run has
+// takes its place.
+TEST_F(TerminalTest, WindowWithoutADisplayTakesTheTerminal) {
+  if (!QEL_WINDOW_BUILT) GTEST_SKIP() << "built without the window front end";
+  Start("text", "", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER QEL_SCREEN=window");
+  ASSERT_TRUE(Until([&] { return Pane().find("Hello, probe \u00E9\u263A") != std::string::npos; })) << Pane();
+  Tmux("send-keys Escape");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Slurp(dir_ / "codes"), "01\n81\n");
+  EXPECT_NE(Pane().find("QEL : no window (no display: DISPLAY and WAYLAND_DISPLAY are not set); using the terminal"),
+            std::string::npos)
+      << Pane();
 }
 
 // QEL itself at the terminal: a line typed in one burst arrives whole through the program's
