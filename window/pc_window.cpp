@@ -158,6 +158,7 @@ class Window final : public PcFrontEnd {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp("PcHangUp : Window closed");
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;  // no jump on the way back
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) heldMods_ = 0;  // their releases go elsewhere
+        if (e.window.event == SDL_WINDOWEVENT_SHOWN) Framed();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           if (screen_) Draw(true);
         return false;
@@ -377,6 +378,16 @@ class Window final : public PcFrontEnd {
       SDL_SetWindowPosition(window_, area.x + left + (area.w - fitW_) / 2, area.y + top + (area.h - fitH_) / 2);
   }
 
+  // Once shown, the desktop has put its frame around the window: placed again with the frame
+  // counted, unless it has been given another size or full screen since.
+  void Framed() {
+    if (framed_) return;
+    framed_ = true;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w == fitW_ && h == fitH_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) Fit();
+  }
+
   // Where the picture goes in w x h pixels of the window: as large as they hold with its shape
   // kept, centred, with black bars on the two sides left over.
   SDL_Rect Picture(int w, int h) const {
@@ -399,6 +410,7 @@ class Window final : public PcFrontEnd {
   int texW_ = 0, texH_ = 0;
   int fitW_ = 0, fitH_ = 0;  // the size Fit gave the window
   bool shown_ = false;
+  bool framed_ = false;      // placed again with the desktop's frame counted
   PcAspect aspect_;          // the shape the picture is shown in
   const PcSurface* screen_ = nullptr;  // the surface last shown
   PcCursor drawn_;                     // the cursor as the texture has it (hidden: none there)
