@@ -2,81 +2,28 @@
 // clearing of the text window, line input with editing, and the opening and closing of
 // display, keyboard and mouse together. On the screen the cells live in the display's text
 // layer; with the standard streams (batch mode) every call goes to stdout and stdin.
-//
-// Standard output is buffered here rather than by the C library, so that a stop signal can
-// write out exactly what is waiting: stdio's buffer is no place for a signal handler. A flush
-// holds the stop signals, so the handler never sees a write half done.
 #include "console/con.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "display/disp.h"
 #include "display/disp_state.h"
 #include "platform/pc.h"
+#include "console/con_msg.h"
 #include "console/kbd.h"
 #include "runtime/libmain.h"
+#include "runtime/out.h"
 #include "console/mouse.h"
 #include "runtime/timer.h"
 
 namespace {
 
-constexpr uint32_t kOutSize = 1 << 16;
-uint8_t outBuf[kOutSize];
-volatile uint32_t outLen = 0;
-// A terminal sees each line as it is finished; a pipe or a file gets full buffers.
-bool lineMode = false;
 constexpr uint16_t kAll = 0xFFFF;
 constexpr uint16_t kHeldMods = 0x3FF0;
 // Text handed over in one call is written in runs of at most this many bytes (see WriteRun).
 constexpr uint32_t kRun = 1u << 20;
-
-// Writes out[0..n) whatever it takes; a stream that refuses bytes loses them, as stdio would.
-void WriteAll(const uint8_t* p, uint32_t n) {
-  while (n) {
-    const ssize_t r = write(1, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return;
-    p += r;
-    n -= static_cast<uint32_t>(r);
-  }
-}
-
-void Drain() {
-  if (!outLen) return;
-  SigStopHold();
-  WriteAll(outBuf, outLen);
-  outLen = 0;
-  SigStopRelease();
-}
-
-void OnStop() { WriteAll(outBuf, outLen); }
-
-void Out(uint8_t c) {
-  const uint32_t n = outLen;
-  outBuf[n] = c;
-  std::atomic_signal_fence(std::memory_order_release);
-  outLen = n + 1;
-  if (n + 1 == kOutSize || (lineMode && c == '\n')) Drain();
-}
-
-void OutBuf(const uint8_t* p, uint32_t count) {
-  while (count) {
-    const uint32_t n = outLen;
-    const uint32_t k = count < kOutSize - n ? count : kOutSize - n;
-    std::memcpy(outBuf + n, p, k);
-    std::atomic_signal_fence(std::memory_order_release);
-    outLen = n + k;
-    if (n + k == kOutSize || (lineMode && std::memchr(p, '\n', k))) Drain();
-    p += k;
-    count -= k;
-  }
-}
 
 struct Win {
   uint32_t w = 0, h = 0;
@@ -218,8 +165,8 @@ void WriteRun(const uint8_t* p, uint32_t n) {
 }  // namespace
 
 void ConOpen() {
-  lineMode = isatty(1);
-  SigStopOnStop(OnStop);
+  ConMsgInstall();
+  OutOpen();
   if (!BatchMode) PcOpen();
   DispOpen();
   KbdOpen();
@@ -232,12 +179,17 @@ void ConClose() {
   if (PcActive()) PcClose();
 }
 
-void ConFlush() { Drain(); }
+void ConFlush() { OutFlush(); }
+
+// Outside batch mode the console is the simulated screen once the machine is running; code that
+// runs without it (before the console opens, after it closes, in unit tests of other layers)
+// talks through the standard streams as in batch mode.
+bool ConStreams() { return DispBatch(); }
 
 // The speaker: timer channel 2 at 880 Hz gated on through port 61h for 100 ms.
 void ConBell() {
   if (ConStreams()) {
-    Out(7);
+    OutByte(7);
     return;
   }
   const uint16_t divisor = static_cast<uint16_t>(1193182u / 880u);
@@ -252,7 +204,7 @@ void ConBell() {
 
 void ConPutChar(uint8_t c) {
   if (ConStreams()) {
-    Out(c);
+    OutByte(c);
     return;
   }
   switch (c) {
@@ -265,7 +217,7 @@ void ConPutChar(uint8_t c) {
 
 void ConPutRaw(uint8_t c) {
   if (ConStreams()) {
-    Out(c < 32 || c == 127 ? '.' : c);
+    OutByte(c < 32 || c == 127 ? '.' : c);
     return;
   }
   const Cur at = Cursor();
@@ -279,7 +231,7 @@ void ConPutRaw(uint8_t c) {
 void ConPutBuf(const void* text, uint32_t count) {
   const uint8_t* p = static_cast<const uint8_t*>(text);
   if (ConStreams()) {
-    OutBuf(p, count);
+    OutBytes(p, count);
     return;
   }
   uint32_t i = 0;
@@ -314,7 +266,7 @@ void ConPutStr(const char* text) {
 
 void ConNewLine() {
   if (ConStreams()) {
-    Out(10);
+    OutByte(10);
     return;
   }
   const Win g = Grid();
@@ -342,7 +294,7 @@ void ConAdvance() {
 
 int32_t ConBackSpace() {
   if (ConStreams()) {
-    Out(8);
+    OutByte(8);
     return 0;
   }
   const Cur at = Cursor();

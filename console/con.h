@@ -21,4 +21,7 @@ void ConScroll(int16_t n, uint16_t x, uint16_t y, uint16_t w, uint16_t h);
 void ConRedraw();
 int32_t ConGetChar();
 uint32_t ConGetLine(uint8_t* buffer, uint32_t size);
+// True while console, keyboard and display go through the standard streams: in batch mode, and
+// whenever no simulated screen is attached.
+bool ConStreams();
 void ConFlush();  // pushes buffered standard output out (before waits and at exit)

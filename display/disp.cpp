@@ -68,7 +68,7 @@ void PalPut(const uint8_t (*dac)[3], const uint8_t* attr) {
 
 }  // namespace
 
-bool DispBatch() { return ConStreams(); }
+bool DispBatch() { return BatchMode != 0 || !PcActive(); }
 
 uint32_t DispBiosArea() {
   if (!biosArea) {

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "console/con.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
 #include "runtime/timer.h"
@@ -30,7 +29,7 @@ bool NoScreen(int argc, char** argv) {
 
 }  // namespace
 
-void LibMain(int argc, char** argv) {
+void LibMain(int argc, char** argv, void (*open)()) {
   MsgProgramSet(argc > 0 ? argv[0] : nullptr);
   MemInit();
   for (int i = 1; i < argc; ++i) {
@@ -44,6 +43,6 @@ void LibMain(int argc, char** argv) {
   if (!BatchMode && NoScreen(argc, argv)) BatchMode = 1;
   // Stopped by a signal, a run leaves what it wrote to the console and no half-written file.
   SigStopOpen();
-  ConOpen();
+  open();
   MsgExit(AppMain(argc, argv));
 }

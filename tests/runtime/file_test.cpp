@@ -339,27 +339,28 @@ TEST_F(File, DistinctComparesFilesNotNames) {
 }
 
 // Each report of the layer comes with a line on standard error that names the file (as the
-// program spelt it) and gives the system's reason.
+// program spelt it) and gives the system's reason, right after the report (here the message
+// core's own line; the console's frame is tested with the console).
 TEST_F(File, ReportsNameTheFileAndTheReason) {
   { std::ofstream("plain") << "60 bytes? no, 9"; }
   fs::create_directory("adir");
   const std::string missing = "missing", under = "plain/sub/f", longName(300, 'n');
   char buf[64];
   EXPECT_FRAMED_EXIT(Open(missing, 1, 1), 250,
-                     "FileOpen : Open file for Reading\n=+\nqel: cannot open 'missing' for "
+                     "FileOpen : Open file for Reading\nqel: cannot open 'missing' for "
                      "reading: No such file or directory\n");
   EXPECT_FRAMED_EXIT(Open("back\\slash", 3, 1), 250,
                      "qel: cannot open 'back/slash' for reading and writing: No such file");
   EXPECT_FRAMED_EXIT(Open("plain", 7, 1), 250, "qel: cannot open a file in mode 7");
   EXPECT_FRAMED_EXIT(Create(under, 1), 250,
-                     "FileCreate : Cannot get directory status\n=+\nqel: cannot get the status of "
+                     "FileCreate : Cannot get directory status\nqel: cannot get the status of "
                      "'plain/sub': Not a directory\n");
   EXPECT_FRAMED_EXIT(Open("adir", 1, 1), 250, "qel: cannot read 'adir': Is a directory\n");
   EXPECT_FRAMED_EXIT(FileRead(1, Open("plain", 1), buf, 64), 250,
-                     "FileRead : Read file\n=+\nqel: cannot read 'plain': the file ends after 15 "
+                     "FileRead : Read file\nqel: cannot read 'plain': the file ends after 15 "
                      "of 64 bytes\n");
   EXPECT_FRAMED_EXIT(FileWrite(1, Open("/dev/full", 2), buf, 64), 250,
-                     "FileWrite : Write file\n=+\nqel: cannot write '/dev/full': No space left on "
+                     "FileWrite : Write file\nqel: cannot write '/dev/full': No space left on "
                      "device\n");
   EXPECT_FRAMED_EXIT(FileSeek(1, 99, 0, 0), 250,
                      "qel: cannot set the position in handle 99: Bad file descriptor\n");
