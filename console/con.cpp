@@ -164,8 +164,15 @@ void WriteRun(const uint8_t* p, uint32_t n) {
 
 }  // namespace
 
+namespace {
+void ClearAll() { ConClear(kAll, kAll, kAll, kAll); }
+}  // namespace
+
+void ConWatchDisp() { DispOnWindowSet(ClearAll); }
+
 void ConOpen() {
   ConMsgInstall();
+  ConWatchDisp();
   OutOpen();
   if (!BatchMode) PcOpen();
   DispOpen();

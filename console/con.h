@@ -5,6 +5,9 @@
 #include <cstdint>
 
 void ConOpen();
+// The console clears itself whenever the display sets a mode or a new text window. ConOpen does
+// this; code that drives the display without opening the console calls it.
+void ConWatchDisp();
 void ConClose();
 void ConBell();
 void ConPutChar(uint8_t c);

@@ -152,7 +152,4 @@ void KbdLeds(uint16_t flags) {
   PcSti();
 }
 
-void KbdInfo() {
-  if (ConStreams()) ConPutStr("!Kbd: Batch\n");
-  else ConPutStr("!Kbd: 84 keys (set XT)\n");
-}
+const char* KbdInfo() { return ConStreams() ? "!Kbd: Batch\n" : "!Kbd: 84 keys (set XT)\n"; }
