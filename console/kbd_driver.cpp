@@ -3,10 +3,9 @@
 // 16-entry ring with repeat counts. Also the keyboard's repeat rate and its three lights.
 #include <cstring>
 
-#include "platform/pc.h"
-#include "console/con.h"
+#include "console/con_back.h"
 #include "console/kbd.h"
-#include "runtime/libmain.h"
+#include "platform/pc.h"
 #include "runtime/timer.h"
 
 namespace {
@@ -94,8 +93,8 @@ void KbdIsr() {
   PcOut8(kPic, 0x20);
 }
 
-void KbdHook() {
-  if (ConStreams() || hooked) return;
+void KbdScreenHook() {
+  if (hooked) return;
   savedVector = PcGetVector(9);
   PcSetVector(9, &KbdIsr);
   hooked = true;
@@ -106,8 +105,8 @@ void KbdHook() {
   PcSti();
 }
 
-void KbdUnhook() {
-  if (ConStreams() || !hooked) return;
+void KbdScreenUnhook() {
+  if (!hooked) return;
   PcCli();
   PcSetVector(9, savedVector);
   hooked = false;
@@ -119,12 +118,7 @@ void KbdUnhook() {
 
 bool KbdQueueEmpty() { return queue[tail].scan == 0; }
 
-int32_t KbdRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
-  if (ConStreams()) {
-    if (scan) *scan = 0;
-    if (flags) *flags = 0;
-    return 0;
-  }
+int32_t KbdScreenRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
   PcKeyLook();
   KeyState &= 0x3FFF;
   // The handler may raise the count of this very entry: taking one event is one step with the
@@ -145,11 +139,17 @@ int32_t KbdRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
   return c ? 1 : 0;
 }
 
-void KbdLeds(uint16_t flags) {
-  if (ConStreams() || !hooked) return;
+void KbdScreenLeds(uint16_t flags) {
+  if (!hooked) return;
   PcCli();
   Send(0xED, static_cast<uint8_t>(flags & 7));
   PcSti();
 }
 
-const char* KbdInfo() { return ConStreams() ? "!Kbd: Batch\n" : "!Kbd: 84 keys (set XT)\n"; }
+void KbdHook() { conBack->kbdHook(); }
+void KbdUnhook() { conBack->kbdUnhook(); }
+int32_t KbdRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
+  return conBack->kbdRaw(remove, scan, flags);
+}
+void KbdLeds(uint16_t flags) { conBack->kbdLeds(flags); }
+const char* KbdInfo() { return conBack->kbdInfo; }
