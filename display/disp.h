@@ -65,3 +65,6 @@ void DispAttrSet(uint8_t attr);
 void DispCellHold(uint8_t hold);
 // The loaded font as the drawing library reads it: 4096 bytes, 16 a glyph; null when none is.
 const uint8_t* DispFontData();
+
+// The -font mode: writes the built-in 8 x 16 font to the file named by out[0..outLen).
+int32_t DoFont(const char* out, uint32_t outLen);
