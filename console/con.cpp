@@ -7,17 +7,9 @@
 #include "console/kbd.h"
 #include "console/mouse.h"
 #include "display/disp.h"
-#include "display/disp_state.h"
 #include "platform/pc.h"
 #include "runtime/libmain.h"
 #include "runtime/out.h"
-
-const ConBack* conBack = &kConStreams;
-
-// Outside batch mode the console is the simulated screen once the machine is running; code that
-// runs without it (before the console opens, after it closes, in unit tests of other layers)
-// talks through the standard streams as in batch mode.
-void ConBackChoose() { conBack = DispBatch() ? &kConStreams : &kConScreen; }
 
 namespace {
 // A new text window starts blank, with the cursor at its top left.
