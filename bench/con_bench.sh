@@ -10,5 +10,5 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQEL_TESTS=OFF >/dev/nu
 cmake --build "$build" -j8 --target qelcon qelrt >/dev/null
 mkdir -p "$root/bench/out/con"
 g++ -std=c++20 -O2 -I"$root" "$root/bench/con_bench.cpp" "$build/libqelcon.a" "$build/libqelrt.a" \
-  -lpng -lz -lSDL2 -lm -o "$root/bench/out/con/con_bench"
+  -lpng -lz -lm -ldl -o "$root/bench/out/con/con_bench"
 "$root/bench/out/con/con_bench"

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kbd_regs.h"
 #include "platform/pc.h"
 #include "platform/pc_machine.h"
 #include "platform/vga_regs.h"
@@ -41,8 +42,8 @@ double Median(std::vector<double> v) {
 int report = -1;
 volatile bool esc = false, redraw = false;
 void Isr() {
-  const uint8_t c = PcIn8(0x60);
-  PcOut8(0x20, 0x20);
+  const uint8_t c = PcIn8(kKbcData);
+  PcOut8(kPicCommand, kPicEoi);
   if (c & 0x80) return;
   const uint64_t t = Now();
   (void)!write(report, &t, sizeof t);
@@ -55,7 +56,7 @@ void Isr() {
   setenv("QEL_SCREEN", "terminal", 1);
   MemInit();
   PcOpen();
-  PcSetVector(9, Isr);
+  PcSetVector(kVecKeyboard, Isr);
   uint8_t* text = PcPhys(0xB8000);
   while (!redraw) PcKeyWait();
   // A screen that changes between every two presents, for two seconds.
@@ -145,9 +146,9 @@ int main(int argc, char** argv) {
     MemInit();
     PcConfigReset();
     static uint64_t at;
-    PcSetVector(9, [] {
-      PcIn8(0x60);
-      PcOut8(0x20, 0x20);
+    PcSetVector(kVecKeyboard, [] {
+      PcIn8(kKbcData);
+      PcOut8(kPicCommand, kPicEoi);
       at = Now();
     });
     std::vector<double> ns;

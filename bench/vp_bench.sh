@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times the VP against Lua on a counting loop of 100,000,000 iterations (seven VP instructions
-# against two Lua VM instructions an iteration), and -asm / -dis on a 50 MiB text and a 50 MiB
-# program; prints medians, time per instruction, the ratio and MiB/s of text. Needs hyperfine,
-# lua5.4 and xxd (xxd -p / -r -p on the same program as a yardstick).
+# against two Lua VM instructions an iteration), compiled and interpreted (QEL_JIT=0) against
+# lua5.4 and luajit, a loop with a system call in its body, and -asm / -dis on a 50 MiB text and
+# a 50 MiB program; prints medians, time per instruction, the ratios and MiB/s of text. Needs
+# hyperfine, lua5.4, luajit and xxd (xxd -p / -r -p on the same program as a yardstick).
 #   bench/vp_bench.sh              builds a Release qel in bench/out/build first
 #   QEL=/path/to/qel RUNS=11 N=100000000 MIB=50 bench/vp_bench.sh
 set -euo pipefail
@@ -24,6 +25,16 @@ count_program() {
 }
 count_program "$n" > count.asm
 count_program 1 > count1.asm
+# The same loop with a system call in its body: ":" 3A (the millisecond clock) and "$<" 03 to
+# drop its result, 9 instructions an iteration.
+sys_program() {
+  local c=$1
+  printf '#4   %02X\r\n#1   %02X\r\n#1   %02X\r\n#1   %02X\r\n' \
+    $(((c >> 24) & 255)) $(((c >> 16) & 255)) $(((c >> 8) & 255)) $((c & 255))
+  printf -- '-    01\r\n:    3A\r\n$<   03\r\n$>   02\r\n+    04\r\n#@   04\r\n$>   01\r\n-    0C\r\n?@   00\r\n\\    FF\r\n'
+}
+sys_program $((n / 10)) > sys.asm
+"$QEL" -b -asm sys.asm sys.bin >/dev/null
 "$QEL" -b -asm count.asm count.bin >/dev/null
 "$QEL" -b -asm count1.asm count1.bin >/dev/null
 clk=$("$QEL" -b -run count.bin | sed -n 's/.*Clk=\([0-9A-F]*\).*/\1/p')
@@ -68,7 +79,11 @@ python3 - "$runs" "$QEL" <<'EOF'
 import json, subprocess, sys, time
 runs, qel = int(sys.argv[1]), sys.argv[2]
 cmds = {"qel-loop": [qel, "-b", "-run", "count.bin"], "qel-loop1": [qel, "-b", "-run", "count1.bin"],
-        "lua-loop": ["lua5.4", "loop.lua"], "lua-loop1": ["lua5.4", "loop1.lua"]}
+        "interp-loop": ["env", "QEL_JIT=0", qel, "-b", "-run", "count.bin"],
+        "lua-loop": ["lua5.4", "loop.lua"], "lua-loop1": ["lua5.4", "loop1.lua"],
+        "luajit-loop": ["luajit", "loop.lua"],
+        "qel-sys": [qel, "-b", "-run", "sys.bin"],
+        "interp-sys": ["env", "QEL_JIT=0", qel, "-b", "-run", "sys.bin"]}
 times = {k: [] for k in cmds}
 for i in range(runs + 1):
     for k, c in cmds.items():
@@ -98,6 +113,12 @@ print(f"counting loop, {n} iterations (start-up of a 1-iteration run subtracted)
 print(f"  qel -run  median {med['qel-loop'] * 1000:8.1f} ms  {qel * 1e9:6.3f} ns per VP instruction (7 an iteration)")
 print(f"  lua5.4    median {med['lua-loop'] * 1000:8.1f} ms  {lua * 1e9:6.3f} ns per VM instruction (2 an iteration)")
 print(f"  qel / lua time per instruction = {qel / lua:5.3f} (target at most 0.5: {'met' if qel / lua <= 0.5 else 'NOT met'})")
+print(f"  compiled VP {med['qel-loop'] * 1000:.1f} ms, interpreter (QEL_JIT=0) {med['interp-loop'] * 1000:.1f} ms, "
+      f"luajit {med['luajit-loop'] * 1000:.1f} ms")
+print(f"  compiled / luajit = {med['qel-loop'] / med['luajit-loop']:5.2f} (target at most 1.5), "
+      f"interpreter / compiled = {med['interp-loop'] / med['qel-loop']:5.2f} (target at least 3)")
+print(f"loop with a system call, {n // 10} iterations: compiled {med['qel-sys'] * 1000:.1f} ms, "
+      f"interpreter {med['interp-sys'] * 1000:.1f} ms")
 low = {r["command"]: min(r["times"]) for r in json.load(open("times.json"))["results"]}
 bq = (low["qel-loop"] - low["qel-loop1"]) / (7 * n)
 bl = (low["lua-loop"] - low["lua-loop1"]) / (2 * n)

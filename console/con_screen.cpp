@@ -161,16 +161,11 @@ void WriteRun(const uint8_t* p, uint32_t n) {
   DispCurSet(col, static_cast<uint32_t>(r));
 }
 
-// The speaker: timer channel 2 at 880 Hz gated on through port 61h for 100 ms.
+// The speaker at 880 Hz for 100 ms.
 void Bell() {
-  const uint16_t divisor = static_cast<uint16_t>(1193182u / 880u);
-  PcOut8(0x43, 0xB6);
-  PcOut8(0x42, static_cast<uint8_t>(divisor));
-  PcOut8(0x42, static_cast<uint8_t>(divisor >> 8));
-  const uint8_t gate = PcIn8(0x61);
-  PcOut8(0x61, gate | 3);
+  PcSound(880);
   if (PcSpeakerHeard()) TimeDelay(100);
-  PcOut8(0x61, gate & 0xFC);
+  PcSound(0);
 }
 
 void PutChar(uint8_t c) {

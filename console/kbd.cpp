@@ -5,6 +5,7 @@
 #include "console/kbd.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "console/con_back.h"
 #include "platform/pc.h"
@@ -101,28 +102,29 @@ void KbdClose() {
 
 uint16_t KbdShift(uint8_t key, uint16_t state) {
   if (key == 0 || !(state & kEvent)) return state;
-  static constexpr uint16_t kModBit[6] = {0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
+  static constexpr uint16_t kModBit[] = {0x100, 0x200, 0x400, 0x800, 0x1000, 0x2000};
+  static_assert(std::size(kModBit) == kKeyRCtl - kKeyLSh + 1, "a bit for each of LSh to RCtl");
   if (!(state & kRelease)) {
     switch (key) {
-      case 53: state |= 0x80; break;
-      case 71: state |= 0x40; break;
-      case 72: state |= 0x20; break;
-      case 73: state |= 0x10; break;
+      case kKeyIns: state |= 0x80; break;
+      case kKeyCapL: state |= 0x40; break;
+      case kKeyNumL: state |= 0x20; break;
+      case kKeyScrL: state |= 0x10; break;
       default:
-        if (key >= 65 && key <= 70) state |= kModBit[key - 65];
+        if (key >= kKeyLSh && key <= kKeyRCtl) state |= kModBit[key - kKeyLSh];
     }
   } else {
     switch (key) {
-      case 53: state = static_cast<uint16_t>((state & ~0x80) ^ 0x8); break;
-      case 72: state = static_cast<uint16_t>((state & ~0x20) ^ 0x2); break;
-      case 73: state = static_cast<uint16_t>((state & ~0x10) ^ 0x1); break;
-      case 71:
+      case kKeyIns: state = static_cast<uint16_t>((state & ~0x80) ^ 0x8); break;
+      case kKeyNumL: state = static_cast<uint16_t>((state & ~0x20) ^ 0x2); break;
+      case kKeyScrL: state = static_cast<uint16_t>((state & ~0x10) ^ 0x1); break;
+      case kKeyCapL:
         state &= ~0x40;
         if (!capsUsed) state ^= 0x4;
         capsUsed = 0;
         break;
       default:
-        if (key >= 65 && key <= 70) state &= ~kModBit[key - 65];
+        if (key >= kKeyLSh && key <= kKeyRCtl) state &= ~kModBit[key - kKeyLSh];
     }
   }
   KbdLeds(state);
@@ -137,12 +139,12 @@ uint8_t KbdChar(uint8_t key, uint16_t state) {
     layer = 0;
   } else if (m == 0x40) {
     layer = 2;
-    if (key != 71) capsUsed = 1;
+    if (key != kKeyCapL) capsUsed = 1;
   } else {
     return 0;
   }
   bool shifted = ((state >> 8) & 3) == 1 || ((state >> 8) & 3) == 2;
-  if ((state & 0x4) && key >= 11 && key <= 36 && !(KeyState & 0x40)) shifted = !shifted;
+  if ((state & 0x4) && KeyIsLetter(key) && !(KeyState & 0x40)) shifted = !shifted;
   return KbdCharTable(static_cast<uint8_t>(layer + (shifted ? 1 : 0)))[key];
 }
 
@@ -166,23 +168,23 @@ void KbdNameEntry(uint8_t* key, uint16_t* state) {
       Swallow(key, state);
     } else {
       switch (*key) {
-        case 37:
+        case kKeyPnt:
         case kKeyBsp:
           if (namePos > 0) --namePos;
           nameBuf[namePos] = ' ';
           Swallow(key, state);
           break;
-        case 39: nameOpts &= ~kOptShift; Swallow(key, state); break;
-        case 43: nameOpts |= kOptShift; Swallow(key, state); break;
-        case 44:
+        case kKeyScl: nameOpts &= ~kOptShift; Swallow(key, state); break;
+        case kKeyRap: nameOpts |= kOptShift; Swallow(key, state); break;
+        case kKeyPer:
           nameOpts = static_cast<uint16_t>((nameOpts | kOptPress) & ~kOptRelease);
           Swallow(key, state);
           break;
-        case 45:
+        case kKeyBsl:
           nameOpts = static_cast<uint16_t>((nameOpts | kOptRelease) & ~kOptPress);
           Swallow(key, state);
           break;
-        case 42:
+        case kKeyLap:
           namePos = 255;
           *key = 0;
           *state = nameSaved & 0x400F;

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/keytable.h"  // the key codes: kKeyEnt, kKeyTab, ...
+
 // The state word: lock states (bits 0-3), held locks and modifiers (bits 4-13), release (14),
 // event present (15).
 extern uint16_t KeyState;
@@ -46,9 +48,3 @@ uint8_t* KbdKeyNames();           // 102 names of 4 characters
 uint8_t* KbdCharNames();          // 256 names of 4 characters
 uint8_t KeyFind(uint32_t name);   // the first character of the name in the low byte
 uint8_t CharFind(uint32_t name);
-
-constexpr uint8_t kKeyCount = 102;
-constexpr uint8_t kKeyEnt = 50;
-constexpr uint8_t kKeyEsc = 51;
-constexpr uint8_t kKeyBsp = 49;
-constexpr uint8_t kKeyTab = 52;

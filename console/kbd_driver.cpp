@@ -5,13 +5,12 @@
 
 #include "console/con_back.h"
 #include "console/kbd.h"
+#include "platform/kbd_regs.h"
 #include "platform/pc.h"
 #include "runtime/timer.h"
 
 namespace {
 
-constexpr uint16_t kData = 0x60, kCtrl = 0x61, kStatus = 0x64, kPic = 0x20;
-constexpr uint8_t kOutFull = 1, kInFull = 2;
 constexpr uint16_t kEvent = 0x8000, kRelease = 0x4000;
 
 struct Entry {
@@ -38,11 +37,11 @@ void ClearQueue() {
 // keyboard's answers (E0h and up) are no key; nor is the overrun code 0, which would sit at
 // the tail looking like an empty queue and block every event behind it.
 void Take(uint8_t c) {
-  if (c >= 0xE0) return;
+  if (c >= kScanExtended) return;
   uint16_t bits = kEvent;
-  if (c & 0x80) {
+  if (c & kScanBreak) {
     bits |= kRelease;
-    c &= 0x7F;
+    c &= kScanKeyMask;
   }
   if (c == 0) return;
   Entry& p = queue[(head + 15) & 15];
@@ -63,44 +62,44 @@ void Wait10(Ready ready) {
   for (int i = 0; i < 10 && !ready(); ++i) TimeDelay(1);
 }
 
-bool Status(uint8_t bit) { return PcIn8(kStatus) & bit; }
+bool Status(uint8_t bit) { return PcIn8(kKbcStatus) & bit; }
 
 void WriteByte(uint8_t b) {
-  Wait10([] { return !Status(kInFull); });
-  PcOut8(kData, b);
-  Wait10([] { return !Status(kInFull) && Status(kOutFull); });
+  Wait10([] { return !Status(kKbcInFull); });
+  PcOut8(kKbcData, b);
+  Wait10([] { return !Status(kKbcInFull) && Status(kKbcOutFull); });
 }
 
 // A command with its data byte. Bytes still waiting in the output buffer are handed to the
 // queue rather than thrown away (they may be keys that arrived while interrupts were held).
 void Send(uint8_t command, uint8_t data) {
-  for (int i = 0; i < 10 && Status(kOutFull); ++i) Take(PcIn8(kData));
-  Wait10([] { return !Status(kInFull); });
+  for (int i = 0; i < 10 && Status(kKbcOutFull); ++i) Take(PcIn8(kKbcData));
+  Wait10([] { return !Status(kKbcInFull); });
   WriteByte(command);
-  if (Status(kOutFull)) PcIn8(kData);  // the answer to the command
+  if (Status(kKbcOutFull)) PcIn8(kKbcData);  // the answer to the command
   WriteByte(data);
-  Wait10([] { return Status(kOutFull); });
-  PcIn8(kData);  // the answer is not examined
+  Wait10([] { return Status(kKbcOutFull); });
+  PcIn8(kKbcData);  // the answer is not examined
 }
 
 }  // namespace
 
 void KbdIsr() {
-  Take(PcIn8(kData));
-  const uint8_t v = PcIn8(kCtrl);
-  PcOut8(kCtrl, v | 0x80);
-  PcOut8(kCtrl, v & 0x7F);
-  PcOut8(kPic, 0x20);
+  Take(PcIn8(kKbcData));
+  const uint8_t v = PcIn8(kSysControl);
+  PcOut8(kSysControl, v | kSysKbdAck);
+  PcOut8(kSysControl, v & ~kSysKbdAck);
+  PcOut8(kPicCommand, kPicEoi);
 }
 
 void KbdScreenHook() {
   if (hooked) return;
-  savedVector = PcGetVector(9);
-  PcSetVector(9, &KbdIsr);
+  savedVector = PcGetVector(kVecKeyboard);
+  PcSetVector(kVecKeyboard, &KbdIsr);
   hooked = true;
   PcCli();
-  Send(0xF3, 0);
-  Send(0xED, 0);
+  Send(kKbdSetRepeat, 0);
+  Send(kKbdSetLeds, 0);
   ClearQueue();
   PcSti();
 }
@@ -108,10 +107,10 @@ void KbdScreenHook() {
 void KbdScreenUnhook() {
   if (!hooked) return;
   PcCli();
-  PcSetVector(9, savedVector);
+  PcSetVector(kVecKeyboard, savedVector);
   hooked = false;
-  Send(0xF3, 0);
-  Send(0xED, 0);
+  Send(kKbdSetRepeat, 0);
+  Send(kKbdSetLeds, 0);
   PcSti();
   ClearQueue();
 }
@@ -142,7 +141,7 @@ int32_t KbdScreenRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
 void KbdScreenLeds(uint16_t flags) {
   if (!hooked) return;
   PcCli();
-  Send(0xED, static_cast<uint8_t>(flags & 7));
+  Send(kKbdSetLeds, static_cast<uint8_t>(flags & kLedMask));
   PcSti();
 }
 

@@ -1,6 +1,7 @@
-// The keyboard layout as data: scan code to key code, the four character tables, and the names
-// of the 102 keys and of the 256 characters. They live in VP memory at fixed addresses, because
-// system functions hand their addresses to VP programs, which may rewrite them.
+// The keyboard layout as VP data: scan code to key code, the four character tables and the names
+// of the 102 keys, laid out from the rows of the one key table, and the names of the 256
+// characters. They live in VP memory at fixed addresses, because system functions hand their
+// addresses to VP programs, which may rewrite them.
 #include <cstring>
 
 #include "console/kbd.h"
@@ -14,39 +15,6 @@ constexpr uint32_t kKeyNameAddr = kKbdTablesAddr + 0x500;  // 102 x 4 bytes
 constexpr uint32_t kCharNameAddr = kKbdTablesAddr + 0x6A0; // 256 x 4 bytes, ends at +0xAA0
 static_assert(kKeyNameAddr + 4 * kKeyCount <= kCharNameAddr);
 static_assert(kCharNameAddr + 4 * 256 <= kFmtScratchAddr);
-
-// Key codes by scan code: {scan code, key code}.
-constexpr uint8_t kScanToKey[][2] = {
-    {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 7}, {9, 8}, {10, 9}, {11, 10},
-    {30, 11}, {48, 12}, {46, 13}, {32, 14}, {18, 15}, {33, 16}, {34, 17}, {35, 18}, {23, 19},
-    {36, 20}, {37, 21}, {38, 22}, {50, 23}, {49, 24}, {24, 25}, {25, 26}, {16, 27}, {19, 28},
-    {31, 29}, {20, 30}, {22, 31}, {47, 32}, {17, 33}, {45, 34}, {21, 35}, {44, 36},
-    {52, 37}, {51, 38}, {39, 39}, {12, 40}, {13, 41}, {41, 42}, {40, 43}, {53, 44}, {43, 45},
-    {26, 46}, {27, 47}, {57, 48}, {14, 49}, {28, 50}, {1, 51}, {15, 52},
-    {82, 53}, {83, 54}, {71, 55}, {79, 56}, {73, 57}, {81, 58}, {84, 60},
-    {72, 61}, {80, 62}, {75, 63}, {77, 64}, {42, 65}, {86, 65}, {54, 66}, {56, 67}, {91, 67},
-    {92, 68}, {29, 69}, {93, 70}, {58, 71}, {69, 72}, {70, 73},
-    {59, 74}, {60, 75}, {61, 76}, {62, 77}, {63, 78}, {64, 79}, {65, 80}, {66, 81}, {67, 82},
-    {68, 83}, {87, 84}, {88, 85}, {76, 91}, {78, 96}, {74, 97}, {55, 98},
-};
-
-// Characters of keys 1 to 48 without and with shift; keys 86 to 100 (the keypad) only plain.
-constexpr char kPlain[] = "1234567890abcdefghijklmnopqrstuvwxyz.,;-=`'/\\[] ";
-constexpr char kShifted[] = "!@#$%^&*()ABCDEFGHIJKLMNOPQRSTUVWXYZ><:_+~\"?|{}";
-constexpr char kPad[] = "0123456789+-*/.";
-
-// Code-page-437 letters of the second layer (Caps Lock held): {key, table 2, table 3}.
-constexpr uint8_t kCapsLayer[][3] = {
-    {10, 148, 153}, {39, 130, 144}, {40, 129, 154}, {41, 147, 167}, {42, 161, 141},
-    {43, 160, 143}, {45, 150, 152}, {46, 162, 149}, {47, 163, 151},
-};
-
-constexpr const char* kKeyNameList =
-    "Nul 1 2 3 4 5 6 7 8 9 0 A B C D E F G H I J K L M N O P Q R S T U V W X Y Z "
-    "Pnt Cma Scl Mns Equ Lap Rap Per Bsl Lp2 Rp2 Spc Bsp Ent Esc Tab "
-    "Ins Del Hom End Pup Pdn Brk Sys Up Dn Lft Rgt LSh RSh LAlt RAlt LCtl RCtl "
-    "CapL NumL ScrL F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 "
-    "N0 N1 N2 N3 N4 N5 N6 N7 N8 N9 NPls NMns NSta NPer NPnt NEnt";
 
 constexpr const char* kCharNameList =
     "Nul Fac IFac Sym1 Sym2 Sym3 Sym4 MPt IMPt Cir ICir Boy Girl Ton1 Ton2 Sun "
@@ -85,17 +53,15 @@ void Build() {
   MemInit();
   uint8_t* scan = VpMem + kScanAddr;
   std::memset(scan, 0, kCharNameAddr + 4 * 256 - kScanAddr);
-  for (const auto& e : kScanToKey) scan[e[0]] = e[1];
-  uint8_t* t0 = VpMem + kCharAddr;
-  uint8_t* t1 = t0 + 256;
-  for (uint32_t k = 0; kPlain[k]; ++k) t0[k + 1] = static_cast<uint8_t>(kPlain[k]);
-  for (uint32_t k = 0; kShifted[k]; ++k) t1[k + 1] = static_cast<uint8_t>(kShifted[k]);
-  for (uint32_t k = 0; kPad[k]; ++k) t0[k + 86] = static_cast<uint8_t>(kPad[k]);
-  for (const auto& e : kCapsLayer) {
-    t0[512 + e[0]] = e[1];
-    t0[768 + e[0]] = e[2];
+  uint8_t* chars = VpMem + kCharAddr;
+  uint8_t* keyNames = VpMem + kKeyNameAddr;
+  for (const KeyRow& row : kKeys) {
+    if (row.scan) scan[row.scan] = row.code;
+    if (row.scan2) scan[row.scan2] = row.code;
+    for (uint32_t layer = 0; layer < kKeyLayers; ++layer) chars[256 * layer + row.code] = row.chars[layer];
+    std::memset(keyNames + 4 * row.code, ' ', 4);
+    std::memcpy(keyNames + 4 * row.code, row.name, std::strlen(row.name));
   }
-  PutNames(VpMem + kKeyNameAddr, kKeyNameList);
   PutNames(VpMem + kCharNameAddr, kCharNameList);
 }
 

@@ -8,8 +8,10 @@
 #include "eval/eval.h"
 #include "eval/state.h"
 #include "eval/store.h"
+#include "eval/trace.h"
 #include "eval/valindex.h"
 #include "console/con.h"
+#include "eval/where.h"
 #include "runtime/file.h"
 #include "console/kbd.h"
 #include "runtime/libmain.h"
@@ -26,6 +28,9 @@ const char kDsc[] = "<Eval/Dsc>";
 const char kBuf[] = "<Eval/Buf>";
 const char kRet[] = "<Eval/Ret>";
 constexpr uint8_t kLevelNameLen = 10;
+// Levels parked below the current one. Counted here, where levels are pushed and popped, so that
+// saying which level a command runs in costs no walk over the store.
+uint32_t nesting = 0;
 
 // Clears what a new level starts without; Size, the buffer, the store and PackMark are shared.
 void ResetLevel(EvalState& e) {
@@ -127,6 +132,8 @@ void EvalInit(uint32_t memSize) {
   ValMark(1);
   ValIdxReset();
   CmdScanForget();
+  nesting = 0;
+  MsgWhereSet(EvalWhere);
 }
 
 void EvalDone() {
@@ -136,9 +143,13 @@ void EvalDone() {
   MemFree(EvBuf());
   e.Buffer = e.BufferAddr = 0;
   ValIdxReset();
+  MsgWhereSet(nullptr);
 }
 
+uint32_t EvalLevel() { return nesting + 1; }
+
 int32_t DoEval(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint32_t memSize) {
+  TraceOpen(in, inLen, out, outLen);
   EvalInit(memSize);
   EvalState& e = Ev();
   if (in && inLen) {
@@ -256,6 +267,7 @@ void BreakCmd(const char* in, int32_t inLen, const char* out, int32_t outLen, co
   ValAdd(1, kBuf, kLevelNameLen, EvBuf(), e.TextEnd, 0);
   ResetLevel(e);
   CmdScanForget();
+  nesting += 1;
   e.InputNameLen = 0;
   e.InputHandle = -1;
   if (!inName.empty()) {
@@ -278,8 +290,12 @@ int32_t EvalReturn() {
   if (e.Flags & kFlKeepRet) ValAdd(1, kRet, kLevelNameLen, EvBuf(), e.TextEnd, 0);
   uint8_t* dsc = ValFind(kDsc, kLevelNameLen);
   uint8_t* buf = ValFind(kBuf, kLevelNameLen);
-  if (!dsc || !buf) return 1;
+  if (!dsc || !buf) {
+    nesting = 0;
+    return 1;
+  }
   CmdScanForget();
+  if (nesting) nesting -= 1;
   EvalWrite();
   EvalState outer;
   std::memset(&outer, 0, sizeof outer);

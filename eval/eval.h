@@ -18,6 +18,8 @@ void EvalWrite();
 void BreakCmd(const char* in, int32_t inLen, const char* out, int32_t outLen, const void* text,
               uint32_t textLen);
 int32_t EvalReturn();
+// The level that runs now: 1 for the outermost, one more for each level parked below it.
+uint32_t EvalLevel();
 
 // Replaces oldLen bytes of the text at pos by newLen bytes from src (null: leave them undefined).
 // When room is short it compacts the store first and follows src if that lies in the store; any

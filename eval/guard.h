@@ -2,6 +2,8 @@
 // Before the core trusts it again it checks that its layout fields still describe the buffer.
 #pragma once
 
-// Ends the program with "<who> : Invalid evaluator state" (-8) when the record's buffer, text,
-// parameter and store extents no longer fit inside each other and the VP space.
+// True when the record's buffer, text, parameter and store extents fit inside each other and the
+// VP space.
+bool EvalStateSound();
+// Ends the program with "<who> : Invalid evaluator state" (-8) when they do not.
 void EvalStateCheck(const char* who);

@@ -9,6 +9,7 @@
 #include "eval/guard.h"
 #include "eval/state.h"
 #include "eval/store.h"
+#include "eval/trace.h"
 #include "runtime/msg.h"
 #include "text/num.h"
 #include "text/real.h"
@@ -169,7 +170,9 @@ void Mark(uint8_t c, uint32_t index) {
   e.ModIndex = static_cast<int32_t>(index);
 }
 
-bool Scan(bool remember) {
+// On a cache line of its own: it is the hottest routine of the evaluator, and where the linker
+// happened to put it moved its speed by several per cent.
+[[gnu::aligned(64)]] bool Scan(bool remember) {
   EvalState& e = Ev();
   uint8_t* b = EvBuf();
   const uint32_t pos = e.ScanPos;
@@ -266,28 +269,52 @@ void CmdScanForget() {
   failAt = -1;
   pairs.clear();
   jumps.clear();
+  TraceEditLow = 0;
 }
 
 void CmdScanEdit(uint32_t pos) {
   failAt = -1;
   DropPairsFrom(pos);
+  TraceEditLow = std::min(TraceEditLow, pos);
 }
+
+namespace {
+
+// Offers the scanned command to its handlers; false when none took it.
+inline bool Dispatch() {
+  EvalState& e = Ev();
+  if (e.ModIndex == -1) {
+    if (!CmdDispatch()) return true;
+  } else if (e.Flags & kFlBang) {
+    if (!CmdDispatch()) return true;
+    Ev().Flags &= ~kFlBang;
+    if (!ValDefault()) return true;
+  } else {
+    if (!ValDefault()) return true;
+  }
+  Ev().ScanPos += 1;
+  return false;
+}
+
+// Kept out of line, so that the untraced scan carries none of its frame.
+[[gnu::noinline, gnu::cold]] void DispatchTraced() {
+  TraceStep step;
+  const bool accepted = Dispatch();
+  EvalStateCheck("ExecCmd");
+  step.Done(accepted);
+}
+
+}  // namespace
 
 void ExecCmd() {
   if (!Scan(true)) return;
   failAt = -1;
-  EvalState& e = Ev();
-  if (e.ModIndex == -1) {
-    if (CmdDispatch()) Ev().ScanPos += 1;
-  } else if (e.Flags & kFlBang) {
-    if (CmdDispatch()) {
-      Ev().Flags &= ~kFlBang;
-      if (ValDefault()) Ev().ScanPos += 1;
-    }
+  if (TraceOn) [[unlikely]] {
+    DispatchTraced();
   } else {
-    if (ValDefault()) e.ScanPos += 1;
+    Dispatch();
+    EvalStateCheck("ExecCmd");
   }
-  EvalStateCheck("ExecCmd");
   EvalState& f = Ev();
   f.ParamBytes = 0;
   f.CmdLen = 0;

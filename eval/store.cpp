@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "eval/state.h"
+#include "eval/trace.h"
 #include "eval/valindex.h"
 #include "runtime/msg.h"
 
@@ -334,6 +335,7 @@ uint8_t* SetPosResult(uint8_t stop, uint32_t pos, const void* data, uint32_t len
   if (!r) return r;
   if (!(r[0] & kValPos)) ValIdxMadePositional(r);
   r[0] |= kValTemp | kValPos;
+  TracePosResults += 1;
   return r;
 }
 

@@ -4,13 +4,18 @@
 // loads again and works on. An input whose first byte is 1 is a text that also has bytes of the
 // store overwritten between its steps, as VP code would (byte 1: how many such writes, then 4
 // bytes each: offset in the store, value, step). After every step each name and position found
-// in the store is looked up through the index and by the plain walk, which must agree.
+// in the store is looked up through the index and by the plain walk, which must agree. An input
+// whose first byte is 2 is a text run with the trace on (into /dev/null): after every step the
+// line and column that the trace counts on from its last line must be those counted afresh. A
+// run that stops with an error of the evaluator's classes has its "where" line made.
 //
 // The program's fatal errors end the process; here they are thrown instead, so that a text that
-// stops with a framed message ends only its own run. The message routines of fuzz_stop.cpp keep
-// the runtime's versions out of the link. The file routines are defined in this file: texts name
-// files of their own choosing, which must never reach the host's disk, so each run gets a fresh
-// set of files in memory.
+// stops with a framed message ends only its own run: the exit hook of fuzz_stop.cpp throws. The
+// file routines are defined in this file: texts name files of their own choosing, which must
+// never reach the host's disk, so each run gets a fresh set of files in memory.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -21,8 +26,11 @@
 #include <vector>
 
 #include "eval/eval.h"
+#include "eval/guard.h"
 #include "eval/state.h"
 #include "eval/store.h"
+#include "eval/trace.h"
+#include "eval/where.h"
 #include "fuzz/fuzz_stop.h"
 #include "runtime/file.h"
 #include "runtime/mem.h"
@@ -112,6 +120,16 @@ void CheckLookups() {
   }
   if (PosResultFind(e.ScanPos) != PosResultFindWalk(e.ScanPos)) __builtin_trap();
 }
+
+// The trace's spot of the scan position, counted on from its last line, against a fresh count.
+void CheckSpot() {
+  if (!EvalStateSound()) return;
+  const EvalState& e = Ev();
+  const TextSpot a = TraceSpot(e.ScanPos), b = EvalSpot(e.ScanPos);
+  if (a.line != b.line || a.column != b.column) __builtin_trap();
+}
+
+int traceSink = -1;
 
 }  // namespace
 
@@ -259,7 +277,8 @@ uint32_t FileLength(int32_t handle) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Console levels read standard input; a fuzzing run must not wait for a terminal.
   if (!std::freopen("/dev/null", "r", stdin)) return 1;
-  return 0;
+  traceSink = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  return traceSink < 0 ? 1 : 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -268,6 +287,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemInit();
   EvalInit(65000);
   std::vector<Poke> pokes;
+  const bool traced = size > 0 && data[0] == 2;
+  if (traced) TraceTo(traceSink);
   try {
     if (size > 0 && data[0] == 0) {
       files["s"].assign(data + 1, data + size);
@@ -279,6 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pokes.push_back({static_cast<uint16_t>(data[at] | data[at + 1] << 8), data[at + 2],
                          data[at + 3]});
       BreakCmd(nullptr, 0, nullptr, 0, data + at, static_cast<uint32_t>(size - at));
+    } else if (traced) {
+      BreakCmd(nullptr, 0, nullptr, 0, data + 1, static_cast<uint32_t>(size - 1));
     } else {
       BreakCmd(nullptr, 0, nullptr, 0, data, static_cast<uint32_t>(size));
     }
@@ -286,9 +309,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Apply(pokes, i);
       if (EvalStep()) break;
       CheckLookups();
+      if (traced) CheckSpot();
     }
-  } catch (const FuzzStop&) {
+  } catch (const FuzzStop& stop) {
+    EvalWhere(stop.code);
   }
+  // The steps that an error cut short are dropped with their frames: the trace forgets them.
+  if (traced) TraceTo(-1);
   EvalDone();
   return 0;
 }

@@ -4,10 +4,10 @@
 // system functions, with an evaluator behind them.
 //
 // The program's fatal errors end the process; here they are thrown instead, so that a program
-// that stops with a framed message ends only its own run. The message routines of fuzz_stop.cpp
-// keep the runtime's versions out of the link.
+// that stops with a framed message ends only its own run: the exit hook of fuzz_stop.cpp throws.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +23,8 @@
 #include "fuzz/fuzz_stop.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
+#include "vp/jit.h"
+#include "vp/ops.h"
 #include "vp/sys/reentry.h"
 #include "vp/sys/systable.h"
 #include "vp/vp.h"
@@ -178,6 +180,7 @@ void MakeHarness(std::index_sequence<N...>) {
 
 void Init() {
   MemInit();
+  VpJitSetMode(VpJitMode::kOff);
   built = VpSysTable;
   invalid.fill(&VpSysInvalid);
   for (uint32_t n = 0; n < 256; ++n) {
@@ -230,6 +233,58 @@ void RunWithSystemFunctions(const Setup& s) {
   EvalDone();
 }
 
+// ---- the compiled run against the interpreter
+
+// The same bounded run, cut into the same slices, on the interpreter and with every block
+// compiled at its first entry. Blocks compiled for earlier inputs stay in the cache, so that
+// code which has changed since (the space is cleared between runs) must be noticed. Slices of
+// every length end compiled blocks anywhere; the outcomes must be the same to the byte.
+Outcome Sliced(const Setup& s, VpJitMode mode, uint64_t seed) {
+  const uint32_t start = Prepare(s);
+  VpJitSetMode(mode);
+  uint32_t halted = 0;
+  for (uint32_t done = 0; done < kBudget && !halted;) {
+    seed = seed * 6364136223846793005u + 1442695040888963407u;
+    const uint32_t slice = 1 + static_cast<uint32_t>(seed >> 33) % (seed >> 62 ? 3000 : 40);
+    halted = VpRunBounded(slice);
+    done += slice;
+  }
+  VpJitSetMode(VpJitMode::kOff);
+  Outcome o = Capture(halted, start);
+  // What a program pops from beyond its stack's end it may write back there too.
+  o.block.insert(o.block.end(), VpMem + start + 0x11000, VpMem + start + 0x11100);
+  return o;
+}
+
+// Random words rarely run long: most stop on an invalid operation. The same image once more
+// with every operation byte turned into a defined operation and a jump back to the start at
+// its end gives the compiler loops of every kind of instruction.
+Setup Looped(const Setup& s) {
+#define VP_FUZZ_OP(n, mnemonic, routine, kind) n,
+  static const std::vector<uint8_t> ops = {VP_OPERATIONS(VP_FUZZ_OP)};
+#undef VP_FUZZ_OP
+  Setup t = s;
+  t.image.resize(std::min<size_t>(t.image.size() & ~size_t{1}, 0xF000));
+  for (size_t i = 0; i < t.image.size(); i += 2) t.image[i] = ops[t.image[i] % ops.size()];
+  const uint32_t back = static_cast<uint32_t>(t.image.size()) + 2;
+  for (uint8_t b : {4, 1, 2, 1, 4, static_cast<int>(back >> 8), 6, static_cast<int>(back & 0xFF), 16, 0, 13, 0})
+    t.image.push_back(b);
+  return t;
+}
+
+void CompareCompiled(const Setup& s, const uint8_t* data, size_t size) {
+  uint64_t seed = 0x9E3779B97F4A7C15u;
+  for (size_t i = 0; i < size; ++i) seed = (seed ^ data[i]) * 0x100000001B3u;
+  for (const Setup& t : {s, Looped(s)}) {
+    const Outcome plain = Sliced(t, VpJitMode::kOff, seed);
+    const Outcome compiled = Sliced(t, VpJitMode::kForce, seed);
+    if (plain.halted != compiled.halted ||
+        std::memcmp(&plain.regs, &compiled.regs, sizeof plain.regs) != 0 ||
+        plain.block != compiled.block || plain.table != compiled.table)
+      std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -255,6 +310,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 2000 && !VpRun(1, 0); ++i) {
   }
 
+  CompareCompiled(s, data, size);
+  // The system functions' run with compiled blocks too, nested runs and callbacks among them.
+  if (data[0] & 0x80) VpJitSetMode(VpJitMode::kForce);
   RunWithSystemFunctions(s);
+  VpJitSetMode(VpJitMode::kOff);
   return 0;
 }

@@ -1,19 +1,11 @@
-// The keyboard's keys by their four-character names, and key scripts: the text of QEL_KEYS
-// turned into items of set-1 make and break codes.
+// The characters each key types and key scripts: the text of QEL_KEYS turned into items of
+// set-1 make and break codes. The keys themselves are the rows of platform/keytable.h.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct PcKey {
-  const char* name;  // without padding
-  uint8_t scan;      // set-1 make code, 0 for keys the XT keyboard lacks
-  char plain, shifted;
-};
-// Indexed by key code, 0-101.
-extern const PcKey kPcKeys[102];
-int PcKeyByName(std::string_view name);  // key code, or -1
 // The key that gives character c (code page 437), a plain one first (no Shift needed), then a
 // shifted one, then (when caps is given) one of the layer that holding Caps Lock gives, plain
 // before shifted; only keys the keyboard has count. False when none gives it.

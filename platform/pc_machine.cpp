@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/kbd_regs.h"
+#include "platform/keytable.h"
 #include "platform/mouse.h"
 #include "platform/pc_render.h"
 #include "runtime/msg.h"
@@ -28,9 +30,11 @@ struct PortRange {
 };
 // Every port the machine answers; the rest read FFh and ignore writes.
 constexpr PortRange kPorts[] = {
-    {0x20, 0x21, PcKbdIn, PcKbdOut},
-    {0x42, 0x43, PcKbdIn, PcKbdOut},
-    {0x60, 0x64, PcKbdIn, PcKbdOut},
+    {kPicCommand, kPicMask, PcPicIn, PcPicOut},
+    {kPitChannel0, kPitControl, PcSpeakerIn, PcSpeakerOut},
+    {kKbcData, kKbcData, PcKbdIn, PcKbdOut},
+    {kSysControl, kSysControl, PcSpeakerIn, PcSpeakerOut},
+    {kKbcStatus, kKbcStatus, PcKbdIn, PcKbdOut},
     {0x3C0, 0x3DF, PcVgaIn, PcVgaOut},
 };
 
@@ -46,6 +50,8 @@ uint64_t pcFramesDrawn = 0;
 
 void PcMachineReset() {
   PcKbdReset();
+  PcPicReset();
+  PcSpeakerReset();
   PcVgaReset();
   PcMouseReset();
 }
@@ -118,7 +124,7 @@ void PcKeyWait() {
     // character) goes on to the end of the exit path from here.
     if (++afterGone > 1000) MsgExit(-1);
     PcKbdLetGo(14);
-    PcKbdFeed(0x39), PcKbdFeed(0xB9);
+    PcKbdFeed(KeyScan(kKeySpc)), PcKbdFeed(KeyScan(kKeySpc) | kScanBreak);
     return;
   }
   front->Present(true);

@@ -69,10 +69,18 @@ extern const uint8_t kPcFont8x16[4096];
 void PcVideoBios(PcRegs& r);
 void PcBuildRom();
 
-// The keyboard controller and the interrupt controller.
+// The devices are joined through the port table (pc_machine.cpp): each answers its own ports,
+// and reaches the others only through their ports and the interrupt line between them.
+
+// The keyboard controller (60h, 64h).
 void PcKbdReset();
 uint8_t PcKbdIn(uint16_t port);
 void PcKbdOut(uint16_t port, uint8_t value);
+// Its IRQ 1 line: up while a scan code (not an answer) is at the head of the output buffer.
+bool PcKbdIrqLine();
+// The line's rise for the code at the head, once: true and taken, or false when that code has
+// been offered already (or there is none).
+bool PcKbdIrqTake();
 // A scan code from the keyboard: enters the controller's output buffer and raises IRQ 1.
 void PcKbdFeed(uint8_t code);
 // The break codes of up to most keys that are held down (their make code came last).
@@ -80,9 +88,24 @@ void PcKbdLetGo(unsigned most);
 bool PcKbdPending();  // scan codes wait in the controller
 uint8_t PcKbdLeds();  // bit 0 Scroll Lock, bit 1 Num Lock, bit 2 Caps Lock
 uint8_t PcKbdRepeat();  // the last repeat rate and delay byte
-// The speaker: PIT channel 2 divisor and the gate bits of port 61h.
-bool PcSpeakerOn();
-uint32_t PcSpeakerHz();
+
+// The interrupt controller (20h, 21h) with the vector table and interrupts off and on.
+void PcPicReset();
+uint8_t PcPicIn(uint16_t port);
+void PcPicOut(uint16_t port, uint8_t value);
+// Offers IRQ 1 to vector 9 when the line has risen and nothing holds it: interrupts off, the
+// mask, an interrupt in service. Called by whatever may have lifted one of these.
+void PcPicUpdate();
+
+// Timer channel 2 and port 61h: the speaker (PcSound in platform/pc.h is its routine).
+void PcSpeakerReset();
+uint8_t PcSpeakerIn(uint16_t port);
+void PcSpeakerOut(uint16_t port, uint8_t value);
+bool PcSpeakerOn();     // both gate bits of port 61h set
+uint32_t PcSpeakerHz();  // from the divisor of channel 2
+
+// The BIOS keyboard service: the handler vector 9 holds until a program installs its own.
+void PcBiosKeyboard();
 
 // Front ends.
 struct PcFrontEnd {

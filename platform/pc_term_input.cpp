@@ -2,11 +2,13 @@
 // xterm-like terminals with their modifier parameter.
 #include "platform/pc_term_input.h"
 
+#include "platform/kbd_regs.h"
+#include "platform/keytable.h"
 #include "platform/pc_keys.h"
 
 namespace {
 
-constexpr uint8_t kLSh = 0x2A, kLCtl = 0x1D, kLAlt = 0x38;
+constexpr uint8_t kLSh = KeyScan(kKeyLSh), kLCtl = KeyScan(kKeyLCtl), kLAlt = KeyScan(kKeyLAlt);
 enum Mod { kShift = 1, kAlt = 2, kCtrl = 4 };
 
 void Press(std::vector<uint8_t>& codes, uint8_t scan, int mods) {
@@ -15,23 +17,21 @@ void Press(std::vector<uint8_t>& codes, uint8_t scan, int mods) {
   if (mods & kAlt) codes.push_back(kLAlt);
   if (mods & kShift) codes.push_back(kLSh);
   codes.push_back(scan);
-  codes.push_back(uint8_t(scan | 0x80));
-  if (mods & kShift) codes.push_back(kLSh | 0x80);
-  if (mods & kAlt) codes.push_back(kLAlt | 0x80);
-  if (mods & kCtrl) codes.push_back(kLCtl | 0x80);
+  codes.push_back(uint8_t(scan | kScanBreak));
+  if (mods & kShift) codes.push_back(kLSh | kScanBreak);
+  if (mods & kAlt) codes.push_back(kLAlt | kScanBreak);
+  if (mods & kCtrl) codes.push_back(kLCtl | kScanBreak);
 }
-
-uint8_t Scan(const char* name) { return kPcKeys[PcKeyByName(name)].scan; }
 
 // A character byte as a key: printable ASCII through the key table, control bytes as Ctrl
 // and a letter, and the few that terminals send for keys of their own.
 void Byte(std::vector<uint8_t>& codes, uint8_t b, int mods) {
   switch (b) {
-    case '\r': case '\n': Press(codes, Scan("Ent"), mods); return;
-    case '\t': Press(codes, Scan("Tab"), mods); return;
-    case 0x7F: case 0x08: Press(codes, Scan("Bsp"), mods); return;
-    case 0x1B: Press(codes, Scan("Esc"), mods); return;
-    case 0x00: Press(codes, Scan("Spc"), mods | kCtrl); return;
+    case '\r': case '\n': Press(codes, KeyScan(kKeyEnt), mods); return;
+    case '\t': Press(codes, KeyScan(kKeyTab), mods); return;
+    case 0x7F: case 0x08: Press(codes, KeyScan(kKeyBsp), mods); return;
+    case 0x1B: Press(codes, KeyScan(kKeyEsc), mods); return;
+    case 0x00: Press(codes, KeyScan(kKeySpc), mods | kCtrl); return;
     default: break;
   }
   if (b < 0x20) {
@@ -40,55 +40,55 @@ void Byte(std::vector<uint8_t>& codes, uint8_t b, int mods) {
     const char c = b <= 26 ? char('a' + b - 1) : kAfterEsc[b - 0x1C];
     int key;
     bool shifted;
-    if (PcKeyForChar(uint8_t(c), &key, &shifted)) Press(codes, kPcKeys[key].scan, mods | kCtrl);
+    if (PcKeyForChar(uint8_t(c), &key, &shifted)) Press(codes, KeyScan(uint8_t(key)), mods | kCtrl);
     return;
   }
   int key;
   bool shifted;
-  if (b <= 0x7E && PcKeyForChar(b, &key, &shifted)) Press(codes, kPcKeys[key].scan, mods | (shifted ? kShift : 0));
+  if (b <= 0x7E && PcKeyForChar(b, &key, &shifted)) Press(codes, KeyScan(uint8_t(key)), mods | (shifted ? kShift : 0));
 }
 
-// The key of a CSI or SS3 sequence's final byte, or of its number before "~".
-const char* Final(char f) {
+// The key of a CSI or SS3 sequence's final byte, or of its number before "~"; Nul for none.
+uint8_t Final(char f) {
   switch (f) {
-    case 'A': return "Up";
-    case 'B': return "Dn";
-    case 'C': return "Rgt";
-    case 'D': return "Lft";
-    case 'H': return "Hom";
-    case 'F': return "End";
-    case 'E': return "N5";
-    case 'P': return "F1";
-    case 'Q': return "F2";
-    case 'R': return "F3";
-    case 'S': return "F4";
-    case 'Z': return "Tab";
-    case 'M': return "Ent";
-    default: return nullptr;
+    case 'A': return kKeyUp;
+    case 'B': return kKeyDn;
+    case 'C': return kKeyRgt;
+    case 'D': return kKeyLft;
+    case 'H': return kKeyHom;
+    case 'F': return kKeyEnd;
+    case 'E': return kKeyN5;
+    case 'P': return kKeyF1;
+    case 'Q': return kKeyF2;
+    case 'R': return kKeyF3;
+    case 'S': return kKeyF4;
+    case 'Z': return kKeyTab;
+    case 'M': return kKeyEnt;
+    default: return kKeyNul;
   }
 }
 
-const char* Tilde(int n) {
+uint8_t Tilde(int n) {
   switch (n) {
-    case 1: case 7: return "Hom";
-    case 2: return "Ins";
-    case 3: return "Del";
-    case 4: case 8: return "End";
-    case 5: return "Pup";
-    case 6: return "Pdn";
-    case 11: return "F1";
-    case 12: return "F2";
-    case 13: return "F3";
-    case 14: return "F4";
-    case 15: return "F5";
-    case 17: return "F6";
-    case 18: return "F7";
-    case 19: return "F8";
-    case 20: return "F9";
-    case 21: return "F10";
-    case 23: return "F11";
-    case 24: return "F12";
-    default: return nullptr;
+    case 1: case 7: return kKeyHom;
+    case 2: return kKeyIns;
+    case 3: return kKeyDel;
+    case 4: case 8: return kKeyEnd;
+    case 5: return kKeyPup;
+    case 6: return kKeyPdn;
+    case 11: return kKeyF1;
+    case 12: return kKeyF2;
+    case 13: return kKeyF3;
+    case 14: return kKeyF4;
+    case 15: return kKeyF5;
+    case 17: return kKeyF6;
+    case 18: return kKeyF7;
+    case 19: return kKeyF8;
+    case 20: return kKeyF9;
+    case 21: return kKeyF10;
+    case 23: return kKeyF11;
+    case 24: return kKeyF12;
+    default: return kKeyNul;
   }
 }
 
@@ -163,9 +163,9 @@ size_t PcTermInput::One(std::string_view s, bool final, PcTermEvent& ev) {
   }
   const int mod = count >= 1 && params[1] > 1 ? params[1] - 1 : 0;
   int mods = (mod & 1 ? kShift : 0) | (mod & 2 ? kAlt : 0) | (mod & 4 ? kCtrl : 0);
-  const char* name = f == '~' ? Tilde(params[0]) : Final(f);
+  const uint8_t key = f == '~' ? Tilde(params[0]) : Final(f);
   if (f == 'Z') mods |= kShift;
-  if (name) Press(codes, Scan(name), mods);
+  Press(codes, KeyScan(key), mods);
   return i + 1;
 }
 

@@ -14,6 +14,7 @@ namespace {
 char program[32] = "qel";
 char detail[1024];
 bool detailSet = false;
+MsgWhereFn where = nullptr;
 
 void NoteV(const char* format, va_list args) {
   char line[1200];
@@ -59,6 +60,8 @@ void MsgProgramSet(const char* path) {
 
 const char* MsgProgram() { return program; }
 
+void MsgWhereSet(MsgWhereFn fn) { where = fn; }
+
 void MsgDetail(const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -76,6 +79,11 @@ void MsgNote(const char* format, ...) {
 
 void MsgError(const char* msg, int32_t code) {
   reportHook(MsgKind::kError, msg);
+  // Taken off first: an error raised inside the hook must not ask it again.
+  if (const MsgWhereFn w = where; w && !detailSet) {
+    where = nullptr;
+    w(code);
+  }
   WriteDetail();
   MsgExit(code);
 }

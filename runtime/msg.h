@@ -30,3 +30,9 @@ const char* MsgProgram();
 void MsgDetail(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A line written to standard error at once.
 void MsgNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A layer that knows where the program is when an error is raised (the evaluator: which command
+// of which text) installs a hook; MsgError calls it with the error's code after the frame, when no
+// detail is waiting, so that the hook may give one through MsgDetail. Null removes it. Nothing is
+// asked before an error, so the work itself pays nothing for it.
+using MsgWhereFn = void (*)(int32_t code);
+void MsgWhereSet(MsgWhereFn fn);

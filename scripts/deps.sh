@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, when they are missing:
-# compilers and GoogleTest; libpng for screen dumps, SDL2 for the window front end and
-# console-data for the built-in 8 x 16 font; tmux, Xvfb, xwd, xdotool and xclip for the
-# front-end tests; m4 for the benchmarks against it.
+# Installs the Debian packages that are missing for what is named (all three when none is):
+#   build  compilers, CMake, libpng for screen dumps, SDL2 for the window front end,
+#          console-data for the built-in 8 x 16 font and xbyak, the assembler library of the
+#          compiling VP;
+#   test   GoogleTest, clang and its fuzzer run-time for the fuzz targets, and tmux, Xvfb, xwd,
+#          xdotool and xclip for the front-end tests;
+#   bench  m4, which the start-up benchmark runs beside QEL, and luajit, lua5.4 and hyperfine
+#          for the VP benchmarks.
 set -euo pipefail
+declare -A groups=(
+  [build]="cmake g++ make libpng-dev zlib1g-dev libsdl2-dev console-data libxbyak-dev"
+  [test]="libgtest-dev clang libclang-rt-14-dev tmux xvfb xauth x11-apps xdotool xclip"
+  [bench]="m4 luajit lua5.4 hyperfine"
+)
+(($#)) || set -- build test bench
 need=()
-for pkg in cmake g++ make libgtest-dev clang libclang-rt-14-dev \
-  libpng-dev zlib1g-dev libsdl2-dev console-data tmux xvfb xauth x11-apps xdotool xclip m4; do
-  dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+for group in "$@"; do
+  [[ -n "${groups[$group]:-}" ]] || { echo "usage: $0 [build] [test] [bench]" >&2; exit 2; }
+  for pkg in ${groups[$group]}; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || need+=("$pkg")
+  done
 done
 if ((${#need[@]})); then
   SUDO=""

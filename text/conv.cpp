@@ -15,6 +15,7 @@
 #include "text/show.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
 #include <tmmintrin.h>
 #define QEL_CONV_SSSE3 1
 #endif
@@ -53,7 +54,12 @@ bool MakeLayout(uint32_t n, uint32_t base, uint32_t width, uint32_t flags, uint3
 
 bool HasSsse3() {
 #ifdef QEL_CONV_SSSE3
-  static const bool has = __builtin_cpu_supports("ssse3");
+  // Asked of the processor at the first conversion: __builtin_cpu_supports would link the
+  // compiler's processor survey, which runs at every start (a long run of CPUID, slow in a VM).
+  static const bool has = [] {
+    unsigned a, b, c, d;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_SSSE3);
+  }();
   return has;
 #else
   return false;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "vp/jit.h"
 #include "vp/opbodies.h"
 #include "vp/ops.h"
 #include "vp/sys/systable.h"
@@ -128,7 +129,13 @@ static_assert(Agrees<KindAny>() && Agrees<KindImm>() && Agrees<KindReg>() && Agr
 // of its operation and argument group; every handler ends in its own fetch and indirect jump.
 // The slice counter is a single decrement on the way. With kBounded the loop also gives up after
 // budget instructions (an extra decrement per instruction that the unbounded loop does not pay).
-template <bool kBounded>
+// With kJit the loop offers the compiled blocks every place where a run of VP code begins:
+// the start of the run, a jump and an IP written by "$<" 01.
+constexpr bool JitHook(uint32_t n, uint32_t g) {
+  return (n == 13 && g == 0) || (n == 3 && g == 1);
+}
+
+template <bool kBounded, bool kJit>
 VP_LOOP_ATTR void Loop(uint64_t budget) {
   static void* table[65536];
   static bool ready = false;
@@ -159,12 +166,20 @@ VP_LOOP_ATTR void Loop(uint64_t budget) {
     goto* table[w];                                       \
   } while (0)
 
-#define VP_DONE()                                         \
-  do {                                                    \
-    if (__builtin_expect(--r.clk == 0, 0)) goto expired;  \
-    VP_NEXT();                                            \
+  // A compiled block runs no further than the time slice (when it can end the run) and the
+  // budget allow; Clk and the budget are charged with what it executed.
+#define VP_JIT()                                                                        \
+  do {                                                                                  \
+    uint64_t allow = VpFL(r) & FlMultitask ? static_cast<uint32_t>(r.clk - 1) : kVpJitNoLimit; \
+    if (kBounded && allow > budget) allow = budget;                                     \
+    VpRegs jr = r; /* r itself stays in host registers */                               \
+    const uint64_t ran = VpJitRun(jr, allow);                                           \
+    if (ran) r = jr;                                                                    \
+    r.clk -= static_cast<uint32_t>(ran);                                                \
+    if (kBounded) budget -= ran;                                                        \
   } while (0)
 
+  if constexpr (kJit) VP_JIT();
   VP_NEXT();
 
 #define VP_GROUP_HANDLER(n, routine, kind, g)             \
@@ -172,7 +187,9 @@ VP_LOOP_ATTR void Loop(uint64_t budget) {
   if (!Kind##kind::In(g, arg)) __builtin_unreachable();   \
   s = VpOp##routine(r, arg);                              \
   if (__builtin_expect(s != kGo, 0)) goto unusual;        \
-  VP_DONE();
+  if (__builtin_expect(--r.clk == 0, 0)) goto expired;    \
+  if constexpr (kJit && JitHook(n, g)) VP_JIT();          \
+  VP_NEXT();
 #define VP_HANDLERS(n, mnemonic, routine, kind) VP_GROUPS_##kind(VP_GROUP_HANDLER, n, routine, kind)
   VP_OPERATIONS(VP_HANDLERS)
 #undef VP_HANDLERS
@@ -202,7 +219,7 @@ expired:
 paused:
   VpRegsSave(r);
 #undef VP_NEXT
-#undef VP_DONE
+#undef VP_JIT
 }
 
 // Mode 1: one instruction; after a stop that switched to another task, that task's slice is
@@ -248,7 +265,10 @@ const std::array<VpOp, 256> VpOpTable = MakeOpTable(std::make_index_sequence<256
 uint32_t VpRun(uint8_t mode, uint8_t sysIndex) {
   MemTouch();
   switch (mode) {
-    case 0: Loop<false>(0); break;
+    case 0:
+      if (VpJitGetMode() != VpJitMode::kOff) Loop<false, true>(0);
+      else Loop<false, false>(0);
+      break;
     case 1: Step(); break;
     case 2: VpSysTable[sysIndex](); break;
     default: break;
@@ -259,7 +279,8 @@ uint32_t VpRun(uint8_t mode, uint8_t sysIndex) {
 
 uint32_t VpRunBounded(uint64_t maxSteps) {
   MemTouch();
-  Loop<true>(maxSteps);
+  if (VpJitGetMode() != VpJitMode::kOff) Loop<true, true>(maxSteps);
+  else Loop<true, false>(maxSteps);
   MemTouch();
   return Finish();
 }

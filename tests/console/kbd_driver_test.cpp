@@ -73,7 +73,7 @@ TEST_F(KbdDriver, RepeatCountsStopAt255AndGoOnInANewEntry) {
 TEST_F(KbdDriver, PrefixesAnswersAndOverrunsNeverReachTheRing) {
   // Right Ctrl comes as E0 1D: the XT Ctrl. FA and FE are the keyboard's answers; 00 and 80
   // are overruns, which would otherwise sit at the tail and hide every event behind them.
-  Codes({0xE0, 0x1D, 0xE0, 0x9D, 0xFA, 0xFE, 0x00, 0x80, 0xE1, 0x1E});
+  Codes({kScanExtended, 0x1D, kScanExtended, 0x9D, kKbdAck, kKbdResend, 0x00, 0x80, 0xE1, 0x1E});
   EXPECT_EQ(Drain(), (std::vector<Raw>{{1, 29, kP}, {1, 29, kR}, {1, scan::kA, kP}}));
 }
 
@@ -98,19 +98,19 @@ TEST_F(KbdDriver, EventBitsMergeIntoTheStateWord) {
 }
 
 TEST_F(KbdDriver, CtrlAltDelIsOrdinaryKeys) {
-  Codes({29, 56, 0xE0, 83});
+  Codes({29, 56, kScanExtended, 83});
   EXPECT_EQ(Drain(), (std::vector<Raw>{{1, 29, kP}, {1, 56, kP}, {1, 83, kP}}));
 }
 
 TEST_F(KbdDriver, HookAndUnhookProgramTheKeyboardAndTheVector) {
-  EXPECT_EQ(PcGetVector(9), &KbdIsr);
+  EXPECT_EQ(PcGetVector(kVecKeyboard), &KbdIsr);
   EXPECT_EQ(PcKbdRepeat(), 0);
   EXPECT_EQ(PcKbdLeds(), 0);
   KbdLeds(0xFFFD);  // only the three light bits are sent
   EXPECT_EQ(PcKbdLeds(), 5);
   Press(scan::kA);
   KbdClose();
-  EXPECT_NE(PcGetVector(9), &KbdIsr);
+  EXPECT_NE(PcGetVector(kVecKeyboard), &KbdIsr);
   EXPECT_EQ(PcKbdLeds(), 0);
   EXPECT_FALSE(PcKbdPending());  // every answer was read
   EXPECT_TRUE(KbdQueueEmpty());
@@ -118,7 +118,7 @@ TEST_F(KbdDriver, HookAndUnhookProgramTheKeyboardAndTheVector) {
   Press(scan::kA);
   EXPECT_TRUE(KbdQueueEmpty());
   KbdOpen();
-  EXPECT_EQ(PcGetVector(9), &KbdIsr);
+  EXPECT_EQ(PcGetVector(kVecKeyboard), &KbdIsr);
   EXPECT_TRUE(KbdQueueEmpty());
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "platform/kbd_regs.h"
+#include "platform/keytable.h"
 #include "platform/pc.h"
 #include "platform/pc_config.h"
 #include "platform/pc_machine.h"
@@ -31,7 +33,7 @@ class KbdMachine : public ::testing::Test {
 
  public:
   static void Press(uint8_t scan) { PcKbdFeed(scan); }
-  static void Release(uint8_t scan) { PcKbdFeed(static_cast<uint8_t>(scan | 0x80)); }
+  static void Release(uint8_t scan) { PcKbdFeed(static_cast<uint8_t>(scan | kScanBreak)); }
   static void Tap(uint8_t scan) {
     Press(scan);
     Release(scan);
@@ -50,10 +52,35 @@ inline Ev Next(uint8_t remove = 1) {
   return e;
 }
 
-// Scan codes of set 1 used by the tests.
+// The set-1 scan codes of the keys the tests press, from the one key table.
 namespace scan {
-constexpr uint8_t kEsc = 1, k1 = 2, k0 = 11, kMinus = 12, kBsp = 14, kTab = 15, kQ = 16, kE = 18,
-                  kRap = 40, kEnt = 28, kLCtl = 29, kA = 30, kS = 31, kF = 33, kLSh = 42, kX = 45,
-                  kC = 46, kRSh = 54, kLAlt = 56, kSpc = 57, kCapL = 58, kNumL = 69, kScrL = 70,
-                  kIns = 82, kLap = 41, kPer = 53, kBsl = 43, kScl = 39, kPnt = 52;
+constexpr uint8_t kEsc = KeyScan(kKeyEsc);
+constexpr uint8_t k1 = KeyScan(kKey1);
+constexpr uint8_t k0 = KeyScan(kKey0);
+constexpr uint8_t kMinus = KeyScan(kKeyMns);
+constexpr uint8_t kBsp = KeyScan(kKeyBsp);
+constexpr uint8_t kTab = KeyScan(kKeyTab);
+constexpr uint8_t kQ = KeyScan(kKeyQ);
+constexpr uint8_t kE = KeyScan(kKeyE);
+constexpr uint8_t kRap = KeyScan(kKeyRap);
+constexpr uint8_t kEnt = KeyScan(kKeyEnt);
+constexpr uint8_t kLCtl = KeyScan(kKeyLCtl);
+constexpr uint8_t kA = KeyScan(kKeyA);
+constexpr uint8_t kS = KeyScan(kKeyS);
+constexpr uint8_t kF = KeyScan(kKeyF);
+constexpr uint8_t kLSh = KeyScan(kKeyLSh);
+constexpr uint8_t kX = KeyScan(kKeyX);
+constexpr uint8_t kC = KeyScan(kKeyC);
+constexpr uint8_t kRSh = KeyScan(kKeyRSh);
+constexpr uint8_t kLAlt = KeyScan(kKeyLAlt);
+constexpr uint8_t kSpc = KeyScan(kKeySpc);
+constexpr uint8_t kCapL = KeyScan(kKeyCapL);
+constexpr uint8_t kNumL = KeyScan(kKeyNumL);
+constexpr uint8_t kScrL = KeyScan(kKeyScrL);
+constexpr uint8_t kIns = KeyScan(kKeyIns);
+constexpr uint8_t kLap = KeyScan(kKeyLap);
+constexpr uint8_t kPer = KeyScan(kKeyPer);
+constexpr uint8_t kBsl = KeyScan(kKeyBsl);
+constexpr uint8_t kScl = KeyScan(kKeyScl);
+constexpr uint8_t kPnt = KeyScan(kKeyPnt);
 }  // namespace scan

@@ -272,21 +272,21 @@ TEST(KbdTables, NamesAreFoundOnlyWithTheirPadding) {
   EXPECT_EQ(CharFind(Name("a   ")), 97);
 }
 
-// Two transcriptions of one layout: the simulated keyboard types by its own table of keys.
+// The VP tables are laid out from the key table that the simulated keyboard types by.
 TEST(KbdTables, AgreeWithTheKeyboardThatTypes) {
   const uint8_t* scanTable = KbdScanTable();
   const uint8_t* plain = KbdCharTable(0);
   const uint8_t* shifted = KbdCharTable(1);
   for (int k = 0; k < 102; ++k) {
-    SCOPED_TRACE(kPcKeys[k].name);
-    std::string padded = kPcKeys[k].name;
+    SCOPED_TRACE(kKeys[k].name);
+    std::string padded = kKeys[k].name;
     padded.resize(4, ' ');
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(KbdKeyNames()) + 4 * k, 4), padded);
-    if (kPcKeys[k].scan) {
-      EXPECT_EQ(scanTable[kPcKeys[k].scan], k);
+    if (kKeys[k].scan) {
+      EXPECT_EQ(scanTable[kKeys[k].scan], k);
     }
-    EXPECT_EQ(plain[k], static_cast<uint8_t>(kPcKeys[k].plain));
-    EXPECT_EQ(shifted[k], static_cast<uint8_t>(kPcKeys[k].shifted));
+    EXPECT_EQ(plain[k], kKeys[k].chars[0]);
+    EXPECT_EQ(shifted[k], kKeys[k].chars[1]);
   }
   EXPECT_EQ(scanTable[86], 65);  // the second LSh and LAlt of larger keyboards
   EXPECT_EQ(scanTable[91], 67);

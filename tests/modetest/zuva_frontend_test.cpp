@@ -79,6 +79,7 @@ TEST_F(ZuvaTerminal, GraphicsModeAsHalfBlocks) {
 }
 
 TEST(ZuvaWindow, DirectColourModeInAWindow) {
+  if (!QEL_WINDOW_BUILT) GTEST_SKIP() << "built without the window front end";
   if (!Have("xvfb-run") || !Have("xwd") || !Have("xwininfo")) GTEST_SKIP() << "xvfb-run, xwd or xwininfo is missing";
   const fs::path dir = fs::temp_directory_path() / ("zuva_win_" + std::to_string(getpid()));
   fs::create_directories(dir);

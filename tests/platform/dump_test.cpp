@@ -44,8 +44,8 @@ class DumpTest : public PcTest {
 
 std::vector<uint8_t> seen;
 void Isr() {
-  seen.push_back(PcIn8(0x60));
-  PcOut8(0x20, 0x20);
+  seen.push_back(PcIn8(kKbcData));
+  PcOut8(kPicCommand, kPicEoi);
 }
 
 }  // namespace
@@ -138,7 +138,7 @@ TEST_F(DumpTest, HeadlessDeliversItemsAtWaitsAndLooksAndDumpsEachWait) {
   setenv("QEL_KEYS", keys.c_str(), 1);
   setenv("QEL_SHOTS", dir_.c_str(), 1);
   PcOpen();
-  PcSetVector(9, Isr);
+  PcSetVector(kVecKeyboard, Isr);
   seen.clear();
   PcKeyLook();
   EXPECT_TRUE(seen.empty()) << "a plain item waits for a wait";

@@ -150,6 +150,7 @@ namespace {
 class WindowFrontEnd : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!QEL_WINDOW_BUILT) GTEST_SKIP() << "built without the window front end";
     if (!Have("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     dir_ = fs::temp_directory_path() / ("qel_win_" + std::to_string(getpid()));
     fs::create_directories(dir_);

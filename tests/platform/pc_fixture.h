@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/kbd_regs.h"
 #include "platform/pc.h"
 #include "platform/pc_config.h"
 #include "platform/pc_machine.h"

@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "platform/kbd_regs.h"
 #include "platform/pc.h"
 #include "runtime/mem.h"
 
@@ -18,11 +19,11 @@ FILE* out = nullptr;
 bool done = false;
 
 void Isr() {
-  const uint8_t c = PcIn8(0x60);
+  const uint8_t c = PcIn8(kKbcData);
   std::fprintf(out, "%02X\n", c);
   std::fflush(out);
   if (c == 0x81) done = true;
-  PcOut8(0x20, 0x20);
+  PcOut8(kPicCommand, kPicEoi);
 }
 
 PcRegs Int10(uint32_t eax, uint32_t ebx = 0, uint32_t ecx = 0, uint32_t edx = 0) {
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
   out = std::fopen(argv[1], "w");
   if (!out) return 2;
   PcOpen();
-  PcSetVector(9, Isr);
+  PcSetVector(kVecKeyboard, Isr);
   if (std::strcmp(argv[2], "graphics") == 0) {
     Int10(0x0012);
     for (uint16_t y = 0; y < 240; y++)

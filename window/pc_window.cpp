@@ -1,63 +1,80 @@
-// The window front end (SDL2): any mode drawn from video memory through the DAC or the
-// direct-colour fields, scaled by a whole factor; real key presses and releases as set-1 codes
+// The window front end (SDL2), a module that the program loads only when the window is chosen:
+// any mode drawn from video memory through the DAC or the direct-colour fields, scaled by a whole factor; real key presses and releases as set-1 codes
 // (extended keys with their E0h prefix, as the keyboard sends them); the host mouse into the
 // mouse driver; the clipboard typed in with Shift+Insert or the middle button, and the text
 // layer copied out with Ctrl+Shift+C; closing the window ends the program through the exit path.
 #include <SDL.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
 
-#include "platform/mouse.h"
-#include "platform/pc_keys.h"
-#include "platform/pc_machine.h"
-#include "platform/pc_render.h"
+#include "platform/kbd_regs.h"
+#include "platform/keytable.h"
+#include "platform/pc_window_host.h"
 
 namespace {
 
+// The program's side, given at the opening; the module reaches the machine only through it.
+const PcWindowHost* host = nullptr;
+
+[[noreturn]] void HangUp(const char* why) {
+  host->hangUp(why);
+  std::abort();  // the exit path never comes back
+}
+
+// Host keys by the key of the key table they stand for; the codes they send come from its rows.
+// The right-hand twins and the separate navigation keys of larger keyboards send the XT key's
+// code behind an E0h prefix; the keys beyond the XT keyboard send a key's second code.
+enum Send : uint8_t { kCode = 0, kExtended = 1, kSecondCode = 2 };
+
 struct KeyMap {
   SDL_Scancode sdl;
-  uint8_t scan;
-  bool extended;
+  uint8_t key;
+  uint8_t send;  // Send bits
+  constexpr bool Extended() const { return send & kExtended; }
+  constexpr uint8_t Scan() const { return send & kSecondCode ? kKeys[key].scan2 : kKeys[key].scan; }
 };
 
-constexpr KeyMap kKeys[] = {
-    {SDL_SCANCODE_ESCAPE, 0x01, false}, {SDL_SCANCODE_1, 0x02, false}, {SDL_SCANCODE_2, 0x03, false},
-    {SDL_SCANCODE_3, 0x04, false}, {SDL_SCANCODE_4, 0x05, false}, {SDL_SCANCODE_5, 0x06, false},
-    {SDL_SCANCODE_6, 0x07, false}, {SDL_SCANCODE_7, 0x08, false}, {SDL_SCANCODE_8, 0x09, false},
-    {SDL_SCANCODE_9, 0x0A, false}, {SDL_SCANCODE_0, 0x0B, false}, {SDL_SCANCODE_MINUS, 0x0C, false},
-    {SDL_SCANCODE_EQUALS, 0x0D, false}, {SDL_SCANCODE_BACKSPACE, 0x0E, false}, {SDL_SCANCODE_TAB, 0x0F, false},
-    {SDL_SCANCODE_Q, 0x10, false}, {SDL_SCANCODE_W, 0x11, false}, {SDL_SCANCODE_E, 0x12, false},
-    {SDL_SCANCODE_R, 0x13, false}, {SDL_SCANCODE_T, 0x14, false}, {SDL_SCANCODE_Y, 0x15, false},
-    {SDL_SCANCODE_U, 0x16, false}, {SDL_SCANCODE_I, 0x17, false}, {SDL_SCANCODE_O, 0x18, false},
-    {SDL_SCANCODE_P, 0x19, false}, {SDL_SCANCODE_LEFTBRACKET, 0x1A, false}, {SDL_SCANCODE_RIGHTBRACKET, 0x1B, false},
-    {SDL_SCANCODE_RETURN, 0x1C, false}, {SDL_SCANCODE_LCTRL, 0x1D, false}, {SDL_SCANCODE_A, 0x1E, false},
-    {SDL_SCANCODE_S, 0x1F, false}, {SDL_SCANCODE_D, 0x20, false}, {SDL_SCANCODE_F, 0x21, false},
-    {SDL_SCANCODE_G, 0x22, false}, {SDL_SCANCODE_H, 0x23, false}, {SDL_SCANCODE_J, 0x24, false},
-    {SDL_SCANCODE_K, 0x25, false}, {SDL_SCANCODE_L, 0x26, false}, {SDL_SCANCODE_SEMICOLON, 0x27, false},
-    {SDL_SCANCODE_APOSTROPHE, 0x28, false}, {SDL_SCANCODE_GRAVE, 0x29, false}, {SDL_SCANCODE_LSHIFT, 0x2A, false},
-    {SDL_SCANCODE_BACKSLASH, 0x2B, false}, {SDL_SCANCODE_Z, 0x2C, false}, {SDL_SCANCODE_X, 0x2D, false},
-    {SDL_SCANCODE_C, 0x2E, false}, {SDL_SCANCODE_V, 0x2F, false}, {SDL_SCANCODE_B, 0x30, false},
-    {SDL_SCANCODE_N, 0x31, false}, {SDL_SCANCODE_M, 0x32, false}, {SDL_SCANCODE_COMMA, 0x33, false},
-    {SDL_SCANCODE_PERIOD, 0x34, false}, {SDL_SCANCODE_SLASH, 0x35, false}, {SDL_SCANCODE_RSHIFT, 0x36, false},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x37, false}, {SDL_SCANCODE_LALT, 0x38, false}, {SDL_SCANCODE_SPACE, 0x39, false},
-    {SDL_SCANCODE_CAPSLOCK, 0x3A, false}, {SDL_SCANCODE_F1, 0x3B, false}, {SDL_SCANCODE_F2, 0x3C, false},
-    {SDL_SCANCODE_F3, 0x3D, false}, {SDL_SCANCODE_F4, 0x3E, false}, {SDL_SCANCODE_F5, 0x3F, false},
-    {SDL_SCANCODE_F6, 0x40, false}, {SDL_SCANCODE_F7, 0x41, false}, {SDL_SCANCODE_F8, 0x42, false},
-    {SDL_SCANCODE_F9, 0x43, false}, {SDL_SCANCODE_F10, 0x44, false}, {SDL_SCANCODE_NUMLOCKCLEAR, 0x45, false},
-    {SDL_SCANCODE_SCROLLLOCK, 0x46, false}, {SDL_SCANCODE_KP_7, 0x47, false}, {SDL_SCANCODE_KP_8, 0x48, false},
-    {SDL_SCANCODE_KP_9, 0x49, false}, {SDL_SCANCODE_KP_MINUS, 0x4A, false}, {SDL_SCANCODE_KP_4, 0x4B, false},
-    {SDL_SCANCODE_KP_5, 0x4C, false}, {SDL_SCANCODE_KP_6, 0x4D, false}, {SDL_SCANCODE_KP_PLUS, 0x4E, false},
-    {SDL_SCANCODE_KP_1, 0x4F, false}, {SDL_SCANCODE_KP_2, 0x50, false}, {SDL_SCANCODE_KP_3, 0x51, false},
-    {SDL_SCANCODE_KP_0, 0x52, false}, {SDL_SCANCODE_KP_PERIOD, 0x53, false}, {SDL_SCANCODE_SYSREQ, 0x54, false},
-    {SDL_SCANCODE_NONUSBACKSLASH, 0x56, false}, {SDL_SCANCODE_F11, 0x57, false}, {SDL_SCANCODE_F12, 0x58, false},
-    {SDL_SCANCODE_KP_ENTER, 0x1C, true}, {SDL_SCANCODE_RCTRL, 0x1D, true}, {SDL_SCANCODE_KP_DIVIDE, 0x35, true},
-    {SDL_SCANCODE_PRINTSCREEN, 0x37, true}, {SDL_SCANCODE_RALT, 0x38, true}, {SDL_SCANCODE_HOME, 0x47, true},
-    {SDL_SCANCODE_UP, 0x48, true}, {SDL_SCANCODE_PAGEUP, 0x49, true}, {SDL_SCANCODE_LEFT, 0x4B, true},
-    {SDL_SCANCODE_RIGHT, 0x4D, true}, {SDL_SCANCODE_END, 0x4F, true}, {SDL_SCANCODE_DOWN, 0x50, true},
-    {SDL_SCANCODE_PAGEDOWN, 0x51, true}, {SDL_SCANCODE_INSERT, 0x52, true}, {SDL_SCANCODE_DELETE, 0x53, true},
-    {SDL_SCANCODE_LGUI, 0x5B, true}, {SDL_SCANCODE_RGUI, 0x5C, true}, {SDL_SCANCODE_APPLICATION, 0x5D, true},
+constexpr KeyMap kHostKeys[] = {
+    {SDL_SCANCODE_ESCAPE, kKeyEsc, kCode}, {SDL_SCANCODE_1, kKey1, kCode}, {SDL_SCANCODE_2, kKey2, kCode},
+    {SDL_SCANCODE_3, kKey3, kCode}, {SDL_SCANCODE_4, kKey4, kCode}, {SDL_SCANCODE_5, kKey5, kCode},
+    {SDL_SCANCODE_6, kKey6, kCode}, {SDL_SCANCODE_7, kKey7, kCode}, {SDL_SCANCODE_8, kKey8, kCode},
+    {SDL_SCANCODE_9, kKey9, kCode}, {SDL_SCANCODE_0, kKey0, kCode}, {SDL_SCANCODE_MINUS, kKeyMns, kCode},
+    {SDL_SCANCODE_EQUALS, kKeyEqu, kCode}, {SDL_SCANCODE_BACKSPACE, kKeyBsp, kCode}, {SDL_SCANCODE_TAB, kKeyTab, kCode},
+    {SDL_SCANCODE_Q, kKeyQ, kCode}, {SDL_SCANCODE_W, kKeyW, kCode}, {SDL_SCANCODE_E, kKeyE, kCode},
+    {SDL_SCANCODE_R, kKeyR, kCode}, {SDL_SCANCODE_T, kKeyT, kCode}, {SDL_SCANCODE_Y, kKeyY, kCode},
+    {SDL_SCANCODE_U, kKeyU, kCode}, {SDL_SCANCODE_I, kKeyI, kCode}, {SDL_SCANCODE_O, kKeyO, kCode},
+    {SDL_SCANCODE_P, kKeyP, kCode}, {SDL_SCANCODE_LEFTBRACKET, kKeyLp2, kCode}, {SDL_SCANCODE_RIGHTBRACKET, kKeyRp2, kCode},
+    {SDL_SCANCODE_RETURN, kKeyEnt, kCode}, {SDL_SCANCODE_LCTRL, kKeyLCtl, kCode}, {SDL_SCANCODE_A, kKeyA, kCode},
+    {SDL_SCANCODE_S, kKeyS, kCode}, {SDL_SCANCODE_D, kKeyD, kCode}, {SDL_SCANCODE_F, kKeyF, kCode},
+    {SDL_SCANCODE_G, kKeyG, kCode}, {SDL_SCANCODE_H, kKeyH, kCode}, {SDL_SCANCODE_J, kKeyJ, kCode},
+    {SDL_SCANCODE_K, kKeyK, kCode}, {SDL_SCANCODE_L, kKeyL, kCode}, {SDL_SCANCODE_SEMICOLON, kKeyScl, kCode},
+    {SDL_SCANCODE_APOSTROPHE, kKeyRap, kCode}, {SDL_SCANCODE_GRAVE, kKeyLap, kCode}, {SDL_SCANCODE_LSHIFT, kKeyLSh, kCode},
+    {SDL_SCANCODE_BACKSLASH, kKeyBsl, kCode}, {SDL_SCANCODE_Z, kKeyZ, kCode}, {SDL_SCANCODE_X, kKeyX, kCode},
+    {SDL_SCANCODE_C, kKeyC, kCode}, {SDL_SCANCODE_V, kKeyV, kCode}, {SDL_SCANCODE_B, kKeyB, kCode},
+    {SDL_SCANCODE_N, kKeyN, kCode}, {SDL_SCANCODE_M, kKeyM, kCode}, {SDL_SCANCODE_COMMA, kKeyCma, kCode},
+    {SDL_SCANCODE_PERIOD, kKeyPnt, kCode}, {SDL_SCANCODE_SLASH, kKeyPer, kCode}, {SDL_SCANCODE_RSHIFT, kKeyRSh, kCode},
+    {SDL_SCANCODE_KP_MULTIPLY, kKeyNSta, kCode}, {SDL_SCANCODE_LALT, kKeyLAlt, kCode}, {SDL_SCANCODE_SPACE, kKeySpc, kCode},
+    {SDL_SCANCODE_CAPSLOCK, kKeyCapL, kCode}, {SDL_SCANCODE_F1, kKeyF1, kCode}, {SDL_SCANCODE_F2, kKeyF2, kCode},
+    {SDL_SCANCODE_F3, kKeyF3, kCode}, {SDL_SCANCODE_F4, kKeyF4, kCode}, {SDL_SCANCODE_F5, kKeyF5, kCode},
+    {SDL_SCANCODE_F6, kKeyF6, kCode}, {SDL_SCANCODE_F7, kKeyF7, kCode}, {SDL_SCANCODE_F8, kKeyF8, kCode},
+    {SDL_SCANCODE_F9, kKeyF9, kCode}, {SDL_SCANCODE_F10, kKeyF10, kCode}, {SDL_SCANCODE_NUMLOCKCLEAR, kKeyNumL, kCode},
+    {SDL_SCANCODE_SCROLLLOCK, kKeyScrL, kCode}, {SDL_SCANCODE_KP_7, kKeyHom, kCode}, {SDL_SCANCODE_KP_8, kKeyUp, kCode},
+    {SDL_SCANCODE_KP_9, kKeyPup, kCode}, {SDL_SCANCODE_KP_MINUS, kKeyNMns, kCode}, {SDL_SCANCODE_KP_4, kKeyLft, kCode},
+    {SDL_SCANCODE_KP_5, kKeyN5, kCode}, {SDL_SCANCODE_KP_6, kKeyRgt, kCode}, {SDL_SCANCODE_KP_PLUS, kKeyNPls, kCode},
+    {SDL_SCANCODE_KP_1, kKeyEnd, kCode}, {SDL_SCANCODE_KP_2, kKeyDn, kCode}, {SDL_SCANCODE_KP_3, kKeyPdn, kCode},
+    {SDL_SCANCODE_KP_0, kKeyIns, kCode}, {SDL_SCANCODE_KP_PERIOD, kKeyDel, kCode}, {SDL_SCANCODE_SYSREQ, kKeySys, kCode},
+    {SDL_SCANCODE_NONUSBACKSLASH, kKeyLSh, kSecondCode}, {SDL_SCANCODE_F11, kKeyF11, kCode}, {SDL_SCANCODE_F12, kKeyF12, kCode},
+    {SDL_SCANCODE_KP_ENTER, kKeyEnt, kExtended}, {SDL_SCANCODE_RCTRL, kKeyLCtl, kExtended},
+    {SDL_SCANCODE_KP_DIVIDE, kKeyPer, kExtended}, {SDL_SCANCODE_PRINTSCREEN, kKeyNSta, kExtended},
+    {SDL_SCANCODE_RALT, kKeyLAlt, kExtended}, {SDL_SCANCODE_HOME, kKeyHom, kExtended},
+    {SDL_SCANCODE_UP, kKeyUp, kExtended}, {SDL_SCANCODE_PAGEUP, kKeyPup, kExtended},
+    {SDL_SCANCODE_LEFT, kKeyLft, kExtended}, {SDL_SCANCODE_RIGHT, kKeyRgt, kExtended},
+    {SDL_SCANCODE_END, kKeyEnd, kExtended}, {SDL_SCANCODE_DOWN, kKeyDn, kExtended},
+    {SDL_SCANCODE_PAGEDOWN, kKeyPdn, kExtended}, {SDL_SCANCODE_INSERT, kKeyIns, kExtended},
+    {SDL_SCANCODE_DELETE, kKeyDel, kExtended}, {SDL_SCANCODE_LGUI, kKeyLAlt, kExtended | kSecondCode},
+    {SDL_SCANCODE_RGUI, kKeyRAlt, kExtended}, {SDL_SCANCODE_APPLICATION, kKeyRCtl, kExtended},
 };
 
 class Window final : public PcFrontEnd {
@@ -89,7 +106,7 @@ class Window final : public PcFrontEnd {
     // Waiting: a pasted character ends the wait as a key does. A paste waits for the modifier
     // keys to be let go, so the wait is woken now and then to see whether they are.
     while (!keys) {
-      const bool got = PcPasteActive() ? SDL_WaitEventTimeout(&e, 10) : SDL_WaitEvent(&e);
+      const bool got = host->pasteActive() ? SDL_WaitEventTimeout(&e, 10) : SDL_WaitEvent(&e);
       if (got) {
         keys = Handle(e);
         while (SDL_PollEvent(&e)) keys |= Handle(e);
@@ -107,9 +124,9 @@ class Window final : public PcFrontEnd {
   // True when the event gave scan codes.
   bool Handle(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: PcHangUp("PcHangUp : Window closed");
+      case SDL_QUIT: HangUp("PcHangUp : Window closed");
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) PcHangUp("PcHangUp : Window closed");
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp("PcHangUp : Window closed");
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;  // no jump on the way back
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) heldMods_ = 0;  // their releases go elsewhere
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -121,7 +138,7 @@ class Window final : public PcFrontEnd {
         int32_t dx = 0, dy = 0;
         if (pointerIn_) dx = e.motion.x - pointerX_, dy = e.motion.y - pointerY_;
         pointerX_ = e.motion.x, pointerY_ = e.motion.y, pointerIn_ = true;
-        if (dx || dy) PcMouseEvent(dx, dy, buttons_);
+        if (dx || dy) host->mouseEvent(dx, dy, buttons_);
         return false;
       }
       case SDL_MOUSEBUTTONDOWN:
@@ -133,18 +150,18 @@ class Window final : public PcFrontEnd {
         const uint8_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
         if (!bit) return false;
         buttons_ = e.type == SDL_MOUSEBUTTONDOWN ? uint8_t(buttons_ | bit) : uint8_t(buttons_ & ~bit);
-        PcMouseEvent(0, 0, buttons_);
+        host->mouseEvent(0, 0, buttons_);
         return false;
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         Held(e.key);
         if (Clipboard(e.key)) return false;
-        if (e.type == SDL_KEYDOWN && !e.key.repeat) PcPasteStop();
-        for (const KeyMap& k : kKeys)
+        if (e.type == SDL_KEYDOWN && !e.key.repeat) host->pasteStop();
+        for (const KeyMap& k : kHostKeys)
           if (k.sdl == e.key.keysym.scancode) {
-            if (k.extended) PcKbdFeed(0xE0);
-            PcKbdFeed(uint8_t(k.scan | (e.type == SDL_KEYUP ? 0x80 : 0)));
+            if (k.Extended()) host->kbdFeed(kScanExtended);
+            host->kbdFeed(uint8_t(k.Scan() | (e.type == SDL_KEYUP ? kScanBreak : 0)));
             return true;
           }
         return false;
@@ -168,14 +185,14 @@ class Window final : public PcFrontEnd {
     if (!paste && !copy) return false;
     swallowed_ = sc;
     if (paste) PasteClipboard();
-    if (copy) SDL_SetClipboardText(PcTextLayer().c_str());
+    if (copy) SDL_SetClipboardText(host->textLayer().c_str());
     return true;
   }
 
   void PasteClipboard() {
     if (!SDL_HasClipboardText()) return;
     if (char* text = SDL_GetClipboardText()) {
-      PcPasteAdd(text);
+      host->pasteAdd(text);
       SDL_free(text);
     }
   }
@@ -194,40 +211,41 @@ class Window final : public PcFrontEnd {
   // The next pasted character, once no modifier key is held (a held Shift or Ctrl would change
   // what the character gives): at each wait, and at a look once a millisecond has passed.
   bool PasteKey(bool wait) {
-    if (!PcPasteActive() || heldMods_) return false;
+    if (!host->pasteActive() || heldMods_) return false;
     const auto now = std::chrono::steady_clock::now();
     if (!wait && now - lastPaste_ < std::chrono::milliseconds(1)) return false;
     std::vector<uint8_t> codes;
-    if (!PcPasteNext(PcKbdLeds() & 4, codes)) return false;
+    if (!host->pasteNext(host->kbdLeds() & 4, codes)) return false;
     lastPaste_ = now;
-    for (uint8_t c : codes) PcKbdFeed(c);
+    for (uint8_t c : codes) host->kbdFeed(c);
     return true;
   }
 
   void Draw(bool always) {
     last_ = std::chrono::steady_clock::now();
-    if (!PcScreenChanged(snapshot_) && !always && texture_) return;
-    PcRenderFrame(frame_);
-    if (pcVga.kind == PcKind::Text) Cursor();
+    if (!host->screenChanged(snapshot_) && !always && texture_) return;
+    host->renderFrame(frame_);
+    if (host->vga->kind == PcKind::Text) Cursor();
     if (!always && frame_.width == shown_.width && frame_.height == shown_.height && frame_.px == shown_.px) return;
     if (frame_.width != shown_.width || frame_.height != shown_.height || !texture_) Resize();
     SDL_UpdateTexture(texture_, nullptr, frame_.px.data(), frame_.width * 4);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    pcFramesDrawn++;
+    ++*host->framesDrawn;
     shown_ = frame_;
   }
 
   // The text cursor from the CRT controller's registers, steady (not blinking).
   void Cursor() {
-    const uint8_t start = pcVga.crtc[0x0A], end = pcVga.crtc[0x0B] & 31;
+    const PcAdapter& vga = *host->vga;
+    const uint8_t start = vga.crtc[0x0A], end = vga.crtc[0x0B] & 31;
     if (start & 0x20 || (start & 31) > end) return;
-    const uint16_t at = uint16_t(pcVga.crtc[0x0E] << 8 | pcVga.crtc[0x0F]);
-    const int col = at % pcVga.textCols, row = at / pcVga.textCols;
-    if (row >= pcVga.textRows) return;
+    const uint16_t at = uint16_t(vga.crtc[0x0E] << 8 | vga.crtc[0x0F]);
+    const int col = at % vga.textCols, row = at / vga.textCols;
+    if (row >= vga.textRows) return;
     uint32_t fg, bg;
-    PcCellColours(pcVga.text[2 * at + 1], &fg, &bg);
+    host->cellColours(vga.text[2 * at + 1], &fg, &bg);
     for (int y = start & 31; y <= end && y < 16; y++)
       for (int x = 0; x < 8; x++) frame_.px[size_t(row * 16 + y) * frame_.width + col * 8 + x] = fg;
   }
@@ -260,11 +278,18 @@ class Window final : public PcFrontEnd {
 
 }  // namespace
 
-PcFrontEnd* PcWindowOpen() {
+// The one symbol the module exports. A table of another shape (a module of another build) is
+// refused; a window that cannot be opened gives SDL's reason.
+extern "C" __attribute__((visibility("default"))) PcFrontEnd* QelWindowOpen(const PcWindowHost* h, std::string* why) {
+  if (h->abi != kPcWindowAbi || h->size != sizeof(PcWindowHost) || h->adapterSize != sizeof(PcAdapter)) {
+    *why = "the window module is of another build";
+    return nullptr;
+  }
+  host = h;
   auto* w = new Window;
   if (w->Open()) return w;
-  std::fprintf(stderr, "QEL : no window (%s); running headless\n", SDL_GetError());
+  *why = SDL_GetError();
   w->Close();
   delete w;
-  return PcHeadlessOpen();
+  return nullptr;
 }

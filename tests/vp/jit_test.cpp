@@ -1,0 +1,190 @@
+// The compiling VP against the interpreter: the same programs from the same state must end in
+// the same registers, flags, stack and memory, with blocks compiled at their first entry; and
+// compiled blocks must notice when their code changes, whoever changes it.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+
+#include "vp/jit.h"
+#include "vp/sys/systable.h"
+#include "vp/vp.h"
+#include "vp_fixture.h"
+
+namespace {
+
+struct Snapshot {
+  uint32_t halted;
+  VpState regs;
+  std::vector<uint8_t> code, stack, data;
+  bool operator==(const Snapshot&) const = default;
+};
+
+Snapshot Take(uint32_t halted) {
+  return {halted, VpStateGet(), {VpMem + kCode, VpMem + kCode + 0x1000},
+          {VpMem + kStackTop - 0x1000, VpMem + kStackTop}, {VpMem + kData, VpMem + kData + 0x1000}};
+}
+
+class Jit : public VpMachine {
+ protected:
+  void TearDown() override { VpJitSetMode(VpJitMode::kOff); }
+
+  // Runs program (with the stack items given) from a fresh machine, first on the interpreter,
+  // then with every block compiled; steps bounds the run when not 0.
+  void Same(const std::vector<uint16_t>& program, const std::vector<uint32_t>& stack,
+            uint64_t steps = 0, uint32_t fl = 0, uint32_t clk = 0) {
+    Snapshot s[2];
+    for (int pass = 0; pass < 2; ++pass) {
+      SetUp();
+      Code(program);
+      Stack(stack);
+      VpRegSet(kVpFL, fl);
+      VpRegSet(kVpClk, clk);
+      VpJitSetMode(pass ? VpJitMode::kForce : VpJitMode::kOff);
+      const uint64_t before = VpJitGetStats().entries;
+      const uint32_t h = steps ? VpRunBounded(steps) : VpRun(0, 0);
+      s[pass] = Take(h);
+      // Slices too short for a whole pass of a block leave it all to the interpreter.
+      if (pass && (!steps || steps > 20) && (!(fl & FlMultitask) || clk > 20)) {
+        EXPECT_GT(VpJitGetStats().entries, before) << "nothing ran compiled";
+      }
+    }
+    EXPECT_EQ(s[0].halted, s[1].halted);
+    EXPECT_EQ(0, std::memcmp(&s[0].regs, &s[1].regs, sizeof(VpState)))
+        << "IP " << std::hex << s[0].regs.IP << " / " << s[1].regs.IP << ", SP " << s[0].regs.SP
+        << " / " << s[1].regs.SP << ", FL " << s[0].regs.FL << " / " << s[1].regs.FL << ", Clk "
+        << s[0].regs.Clk << " / " << s[1].regs.Clk;
+    EXPECT_TRUE(s[0].stack == s[1].stack) << "stack memory differs";
+    EXPECT_TRUE(s[0].data == s[1].data) << "data memory differs";
+    EXPECT_TRUE(s[0].code == s[1].code) << "code memory differs";
+  }
+};
+
+// A counter on the stack counted down to 0 by a loop of n instructions: "-" 01, then whatever
+// body, then the jump back.
+std::vector<uint16_t> CountLoop(uint32_t count, const std::vector<uint16_t>& body) {
+  std::vector<uint16_t> p = {I("#4", count >> 8 & 0xFF), I("#1", count & 0xFF), I("-", 1)};
+  p.insert(p.end(), body.begin(), body.end());
+  const uint32_t back = 2 * static_cast<uint32_t>(body.size() + 4);
+  p.insert(p.end(), {I("$>", 2), I("+", 4), I("#@", 4), I("$>", 1), I("-", back & 0xFF), I("?@"), End()});
+  return p;
+}
+
+TEST_F(Jit, CountingLoop) { Same(CountLoop(1000, {}), {}); }
+
+TEST_F(Jit, LoopBodies) {
+  const uint16_t addr[] = {I("#4", kData >> 24), I("#1", kData >> 16 & 0xFF), I("#1", 0), I("#1", 0x10)};
+  const uint16_t copy[] = {I("$>", 2), I("+", 4), I("#@", 4)};   // the counter, once more
+  const uint16_t copy2[] = {I("$>", 2), I("+", 8), I("#@", 4)};  // the same with one item above
+  const std::vector<std::vector<uint16_t>> bodies = {
+      // arithmetic on a copy of the counter, flags from every family, one item left and popped
+      {copy[0], copy[1], copy[2], I("*", 3), I("X>>", 1), I("^", 0x55), I("#4", 9), I("<"), I("#4", 1), I("=="), I("$<", 3)},
+      {copy[0], copy[1], copy[2], I("~"), copy2[0], copy2[1], copy2[2], I("-"), I("!"), I("?0"), I("$<", 3)},
+      {copy[0], copy[1], copy[2], I("#4", 7), I("X%"), I("#4", 3), I("/"), I("X4", 0xFF), I("X/"), I("<<", 3), I("$<", 3)},
+      // stores and loads through a data address, of every size
+      {addr[0], addr[1], addr[2], addr[3], copy2[0], copy2[1], copy2[2], I("=", 4),
+       addr[0], addr[1], addr[2], addr[3], I("X@", 1), addr[0], addr[1], addr[2], addr[3], I("#@", 2),
+       I("+"), I("$<", 3)},
+      {addr[0], addr[1], addr[2], addr[3], I(".8", 0x12), I(".1", 0x34), I(".1", 0x56), I("=", 8),
+       addr[0], addr[1], addr[2], addr[3], I("#@", 8), I(".8", 7), I("<>", 8), I("$<", 3), I("$<", 3),
+       I("$<", 3), I("$<", 3)},
+      // registers
+      {I("$>", 3), I("+", 1), I("$<", 3), I("$>", 7), I("$<", 6)},
+  };
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    SCOPED_TRACE(i);
+    Same(CountLoop(300, bodies[i]), {});
+  }
+}
+
+// Time slices that end anywhere inside a compiled loop: the run comes back, not halted, where
+// the interpreter's would.
+TEST_F(Jit, SliceEndsInsideBlocks) {
+  for (uint32_t clk : {1u, 2u, 5u, 7u, 100u, 1001u, 2003u}) {
+    SCOPED_TRACE(clk);
+    Same(CountLoop(1000, {I("\\", 1)}), {}, 0, FlMultitask, clk);
+  }
+  for (uint64_t steps : {1u, 3u, 9u, 50u, 777u}) {
+    SCOPED_TRACE(steps);
+    Same(CountLoop(1000, {}), {}, steps);
+  }
+}
+
+// Stops inside compiled code are the interpreter's: division by zero, an invalid operation.
+TEST_F(Jit, StopsLeaveTheBlock) {
+  Same(CountLoop(50, {I("$>", 2), I("+", 4), I("#@", 4), I("-", 20), I("#4", 1), I("<>", 4), I("/"), I("$<", 3)}), {});
+  Same({I("#4", 5), I("+", 1), I("-", 6), I("#4", 9), I("<>", 4), I("/"), End()}, {});
+  Same({I("#4", 1), I("$>", 1), I("#1", 0), I("X4", 3), I("#@", 3)}, {});
+}
+
+// Code changed by the program's own store into the loop it runs: the next pass must run the
+// new instruction. The store turns the "\\" 01 at the top of the body into "-" 02.
+TEST_F(Jit, InvalidatedByTheProgram) {
+  const uint32_t at = kCode + 6;  // the body's first word
+  std::vector<uint16_t> body = {I("\\", 1), I("#4", at >> 24), I("#1", at >> 16 & 0xFF), I("#1", at >> 8 & 0xFF),
+                                I("#1", at & 0xFF), I("#4", 0x02), I("#1", 0x10), I("=", 2)};
+  Same(CountLoop(100, body), {});
+}
+
+// Code changed from outside between runs (the evaluator, a store file, a system function all
+// write VP memory as host code does): the block made from the old code must not run.
+TEST_F(Jit, InvalidatedByHostWrites) {
+  VpJitSetMode(VpJitMode::kForce);
+  Code(CountLoop(500, {I("\\", 1)}));
+  VpRun(0, 0);
+  const uint64_t invalidated = VpJitGetStats().invalidated;
+  SetUp();
+  Code(CountLoop(500, {I("X4", 1), I("$<", 3)}));
+  VpRegSet(kVpBP, 0);
+  VpRun(0, 0);
+  EXPECT_EQ(VpReg(kVpBP), 1u);
+  EXPECT_GT(VpJitGetStats().invalidated, invalidated);
+}
+
+uint32_t code16;
+// A system function that rewrites the word at code16.
+uint32_t Rewrite() {
+  VpSt16(code16, I("X4", 2));
+  VpPush32(0);
+  VpRegSet(kVpIP, VpReg(kVpIP) + 2);
+  return 0;
+}
+
+TEST_F(Jit, InvalidatedByASystemFunction) {
+  const VpSysFn saved = VpSysTable[200];
+  VpSysTable[200] = &Rewrite;
+  code16 = kCode + 6 + 2;  // "X4" 01 in the body becomes "X4" 02
+  Same(CountLoop(100, {I(":", 200), I("X4", 1), I("+"), I("$>", 3), I("+"), I("$<", 3)}), {});
+  VpSysTable[200] = saved;
+}
+
+// A system function in the loop that runs a task of its own to its end, compiled too.
+uint32_t SubTask() {
+  VpFlagsSync();
+  const VpState caller = VpStateGet();
+  const VpOutcome pending = PendingFlags;
+  VpStateSet(VpState{0, kCode + 0x800, kStackTop - 0x800, 0, 0, 0, 0, 0});
+  VpFlagsDrop();
+  VpRun(0, 0);
+  const uint32_t result = VpLd32(VpReg(kVpSP));
+  VpStateSet(caller);
+  PendingFlags = pending;
+  VpPush32(result);
+  VpRegSet(kVpIP, VpReg(kVpIP) + 2);
+  return 0;
+}
+
+TEST_F(Jit, ReentrantRunsFromCompiledLoops) {
+  const VpSysFn saved = VpSysTable[201];
+  VpSysTable[201] = &SubTask;
+  std::vector<uint16_t> p = CountLoop(40, {I(":", 201), I("$<", 3)});
+  p.resize(0x400, End());
+  const std::vector<uint16_t> sub = CountLoop(30, {I("\\", 1)});
+  p.insert(p.end(), sub.begin(), sub.end());
+  Same(p, {});
+  VpSysTable[201] = saved;
+}
+
+}  // namespace

@@ -1,0 +1,217 @@
+// The code cache of the compiling VP: entry counters per VP address, the blocks compiled from
+// them in a bounded area of pages that are writable or executable but never both, and the check
+// that keeps a block from running once the VP code bytes it was made from have changed.
+//
+// A block keeps a copy of the bytes it was translated from and compares them before every entry
+// from outside, so that no writer of VP memory (a program's stores, a system function, the
+// evaluator, a store file) needs to know about compiled code; inside a run, the block's own
+// stores into its bytes leave it first (vp/jit/compile.cpp).
+#include "vp/jit.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "vp/opbodies.h"
+
+#if defined(__x86_64__) && defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "vp/jit/compile.h"
+
+namespace {
+
+// At the bound the whole cache is dropped and filling starts again: no compiled code is running
+// while a block is compiled, so nothing can still be using what goes.
+constexpr size_t kArenaSize = size_t{32} << 20;
+constexpr uint32_t kTableBits = 14;
+// Entries before a block is compiled, and the shortest block worth an entry, as compiled by
+// default; forced compilation takes every block of one instruction or more at its first entry.
+// By default only loops are compiled: entering a block costs some 15 ns (the code check, the
+// saved host registers), more than the interpreter takes for a straight run of a few dozen
+// instructions, such as a pixel routine or the stretch between two system calls.
+constexpr uint32_t kHot = 64, kMinInstrs = 3;
+// Code that keeps changing under its block (changed before the block has run kSettled times)
+// is left to the interpreter after kMaxInvalid such changes.
+constexpr uint32_t kMaxInvalid = 8, kSettled = 16;
+
+struct Block {
+  uint32_t ip;
+  uint32_t runs;
+  VpJitFn fn;
+  std::vector<VpJitSeg> segs;
+  std::vector<uint8_t> bytes;
+};
+
+// never: nothing could be compiled from the code that began with the 8 bytes of head.
+struct Entry {
+  uint32_t ip;
+  uint32_t count;
+  Block* block;
+  bool never;
+  uint64_t head;
+};
+
+Entry table[1u << kTableBits];
+std::unordered_map<uint32_t, std::unique_ptr<Block>> blocks;
+std::unordered_map<uint32_t, uint32_t> invalid;
+uint8_t* arena = nullptr;
+size_t used = 0;
+VpJitStats stats{};
+
+VpJitMode mode = VpJitMode::kOff;
+bool modeKnown = false;
+
+VpJitMode FromEnv() {
+  const char* v = std::getenv("QEL_JIT");
+  if (v && std::strcmp(v, "0") == 0) return VpJitMode::kOff;
+  if (v && std::strcmp(v, "force") == 0) return VpJitMode::kForce;
+  return VpJitMode::kOn;
+}
+
+void DropAll() {
+  blocks.clear();
+  invalid.clear();
+  std::memset(table, 0, sizeof table);
+  if (arena && used) {
+    mprotect(arena, kArenaSize, PROT_NONE);
+    madvise(arena, kArenaSize, MADV_DONTNEED);
+  }
+  used = 0;
+}
+
+// Copies code into the area: its pages are writable only while it is copied.
+VpJitFn Install(const std::vector<uint8_t>& code) {
+  if (!arena) {
+    void* p = mmap(nullptr, kArenaSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    arena = static_cast<uint8_t*>(p);
+  }
+  if (code.size() > kArenaSize) return nullptr;
+  size_t at = (used + 63) & ~size_t{63};
+  if (at + code.size() > kArenaSize) {
+    ++stats.flushes;
+    DropAll();
+    at = 0;
+  }
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  uint8_t* first = arena + (at & ~(page - 1));
+  const size_t span = ((at + code.size() + page - 1) & ~(page - 1)) - (at & ~(page - 1));
+  if (mprotect(first, span, PROT_READ | PROT_WRITE) != 0) return nullptr;
+  std::memcpy(arena + at, code.data(), code.size());
+  if (mprotect(first, span, PROT_READ | PROT_EXEC) != 0) return nullptr;
+  used = at + code.size();
+  stats.codeBytes += code.size();
+  return reinterpret_cast<VpJitFn>(arena + at);
+}
+
+Block* Compile(uint32_t ip) {
+  if (mode != VpJitMode::kForce && invalid[ip] >= kMaxInvalid) return nullptr;
+  VpJitCode code;
+  const bool forced = mode == VpJitMode::kForce;
+  if (!VpJitCompile(ip, forced ? 1 : kMinInstrs, code) || (!forced && !code.loops)) return nullptr;
+  const VpJitFn fn = Install(code.code);
+  if (!fn) return nullptr;
+  auto b = std::make_unique<Block>();
+  b->ip = ip;
+  b->fn = fn;
+  b->segs = code.segs;
+  for (const VpJitSeg& s : code.segs) {
+    b->bytes.insert(b->bytes.end(), VpMem + s.at, VpMem + s.at + s.len);
+    stats.vpBytes += s.len;
+  }
+  ++stats.compiled;
+  Block* raw = b.get();
+  blocks[ip] = std::move(b);
+  return raw;
+}
+
+bool Valid(const Block& b) {
+  const uint8_t* mine = b.bytes.data();
+  for (const VpJitSeg& s : b.segs) {
+    if (std::memcmp(VpMem + s.at, mine, s.len) != 0) return false;
+    mine += s.len;
+  }
+  return true;
+}
+
+// The block to run at ip, if there is one that may run: counts the entry, compiles a block that
+// has become hot, and drops one whose code has changed.
+Block* Find(uint32_t ip) {
+  Entry& e = table[(ip >> 1) & ((1u << kTableBits) - 1)];
+  if (e.ip != ip) {
+    e = Entry{ip, 0, nullptr, false, 0};
+    if (auto it = blocks.find(ip); it != blocks.end()) e.block = it->second.get();
+  }
+  if (e.block && !Valid(*e.block)) {
+    ++stats.invalidated;
+    if (e.block->runs < kSettled) ++invalid[ip];
+    else invalid.erase(ip);
+    blocks.erase(ip);
+    e = Entry{ip, 0, nullptr, false, 0};
+  }
+  if (!e.block) {
+    if (e.never && VpLd64(ip) != e.head) e.never = false;
+    if (e.never || ++e.count < (mode == VpJitMode::kForce ? 1 : kHot)) return nullptr;
+    Block* b = Compile(ip);
+    // Compiling may have dropped the whole cache, this entry with it.
+    e = Entry{ip, 0, b, b == nullptr, VpLd64(ip)};
+    if (!b) return nullptr;
+  }
+  ++e.block->runs;
+  return e.block;
+}
+
+}  // namespace
+
+VpJitMode VpJitGetMode() {
+  if (!modeKnown) {
+    mode = FromEnv();
+    modeKnown = true;
+  }
+  return mode;
+}
+
+void VpJitSetMode(VpJitMode m) {
+  mode = m;
+  modeKnown = true;
+}
+
+void VpJitDrop() { DropAll(); }
+
+VpJitStats VpJitGetStats() { return stats; }
+
+uint64_t VpJitRun(VpRegs& r, uint64_t allow) {
+  uint64_t done = 0;
+  while (done < allow) {
+    Block* b = Find(static_cast<uint32_t>(r.ip));
+    if (!b) break;
+    ++stats.entries;
+    VpJitCtx ctx{r.m, r.sp, allow - done, static_cast<uint32_t>(r.ip), r.pk, r.pa, r.pb};
+    b->fn(&ctx);
+    const uint64_t ran = allow - done - ctx.left;
+    r.ip = ctx.ip;
+    r.sp = ctx.sp;
+    r.pk = ctx.pk;
+    r.pa = ctx.pa;
+    r.pb = ctx.pb;
+    if (!ran) break;
+    done += ran;
+  }
+  if (done) VpTopIn(r);
+  return done;
+}
+
+#else
+
+VpJitMode VpJitGetMode() { return VpJitMode::kOff; }
+void VpJitSetMode(VpJitMode) {}
+void VpJitDrop() {}
+VpJitStats VpJitGetStats() { return {}; }
+uint64_t VpJitRun(VpRegs&, uint64_t) { return 0; }
+
+#endif
