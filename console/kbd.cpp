@@ -17,7 +17,7 @@ namespace {
 constexpr uint16_t kEvent = 0x8000, kRelease = 0x4000;
 constexpr uint16_t kHeldMods = 0x3FF0;
 
-bool open = false;
+bool opened = false;
 uint8_t capsUsed = 0;
 
 // Key-by-name state: position 0-4 (255 off), the typed name, the state word at the Tab that
@@ -86,18 +86,18 @@ void Complete(uint8_t* key, uint16_t* state) {
 }  // namespace
 
 void KbdOpen() {
-  if (open) return;
+  if (opened) return;
   ConBackChoose();
   KbdHook();
   Reset();
-  open = true;
+  opened = true;
 }
 
 void KbdClose() {
-  if (!open) return;
+  if (!opened) return;
   KbdUnhook();
   Reset();
-  open = false;
+  opened = false;
 }
 
 uint16_t KbdShift(uint8_t key, uint16_t state) {
