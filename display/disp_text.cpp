@@ -223,7 +223,9 @@ void DispCurShapeSet(uint8_t code) {
 void DispCellGet(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr) {
   uint8_t c = 32, a = 7;
   if (!DispBatch()) {
-    const uint8_t* cells = DispCells();
+    const uint8_t* cells = !S.textBuf                    ? nullptr
+                           : S.textBuf == kVgaTextScreen ? PcPhysRead(kVgaTextScreen)
+                                                         : static_cast<const uint8_t*>(LinToPtr(S.textBuf));
     c = a = 0;
     if (cells && col < S.cols && row < S.rows) {
       const uint8_t* cell = cells + 2 * (row * S.cols + col);
@@ -236,11 +238,13 @@ void DispCellGet(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr) {
 
 void DispCellPut(uint32_t col, uint32_t row, uint8_t ch, uint8_t attr) {
   if (DispBatch() || !S.cols || !S.rows) return;
-  uint8_t* cells = DispCells();
-  if (!cells) return;
+  if (!S.textBuf) return;
   if (col >= S.cols) col = S.cols - 1u;
   if (row >= S.rows) row = S.rows - 1u;
-  uint8_t* cell = cells + 2 * (row * S.cols + col);
+  const uint32_t at = S.textBuf + 2 * (row * S.cols + col);
+  uint32_t two = 2;
+  uint8_t* cell = S.textBuf == kVgaTextScreen ? PcPhysWrite(at, &two) : static_cast<uint8_t*>(LinToPtr(at));
+  if (!cell || two < 2) return;
   cell[0] = ch, cell[1] = attr;
   if (TextMode() || (S.flags & kDispHold)) return;
   const uint32_t x = S.orgX + 8 * col, y = S.orgY + 16 * row;

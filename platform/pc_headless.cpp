@@ -17,6 +17,7 @@
 #include "platform/pc_keys.h"
 #include "platform/pc_machine.h"
 #include "platform/pc_render.h"
+#include "platform/pc_surface.h"
 #include "runtime/msg.h"
 
 namespace {
@@ -93,7 +94,9 @@ class Headless final : public PcFrontEnd {
     PcHangUp("KbdWait : No more keys");
   }
 
-  void Present(bool) override {}
+  // Nobody watches: the screen is rendered only for the dumps.
+  bool Watched() const override { return false; }
+  void Show(const PcSurface&, bool) override {}
   bool Heard() const override { return false; }
   void Final() override { Shot(); }
 
@@ -113,11 +116,10 @@ class Headless final : public PcFrontEnd {
     if (shots_.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "/%04u", ++count_);
-    PcFrame f;
-    PcRenderFrame(f);
+    PcSurfaceUpdate(screen_, true);
     const std::string base = shots_ + name;
     const std::string png = base + ".png", txt = base + ".txt";
-    const bool pngDone = PcWritePng(png.c_str(), f);
+    const bool pngDone = PcWritePng(png.c_str(), screen_.frame);
     if (!pngDone || !PcWriteText(txt.c_str())) {
       const int err = errno;
       shots_.clear();  // one report, and no second try on the way out
@@ -134,6 +136,7 @@ class Headless final : public PcFrontEnd {
   bool ahead_ = false;
   std::string fault_, shots_;
   unsigned count_ = 0;
+  PcSurface screen_;  // what the last dump showed, drawn again where it changed
 };
 
 }  // namespace

@@ -58,8 +58,7 @@ PcFrontEnd* PcWindowOpen() {
   if (!module && !(module = LoadModule(&why))) return Headless(why);
   const auto open = reinterpret_cast<PcWindowEntry>(dlsym(module, kPcWindowEntry));
   if (!open) return Headless(std::string(kPcWindowModule) + " has no entry " + kPcWindowEntry);
-  static const PcWindowHost host = {.vga = &pcVga,
-                                    .framesDrawn = &pcFramesDrawn,
+  static const PcWindowHost host = {.framesDrawn = &pcFramesDrawn,
                                     .kbdFeed = PcKbdFeed,
                                     .kbdLeds = PcKbdLeds,
                                     .mouseEvent = PcMouseEvent,
@@ -68,10 +67,7 @@ PcFrontEnd* PcWindowOpen() {
                                     .pasteStop = PcPasteStop,
                                     .pasteActive = PcPasteActive,
                                     .pasteNext = PcPasteNext,
-                                    .textLayer = PcTextLayer,
-                                    .renderFrame = PcRenderFrame,
-                                    .screenChanged = PcScreenChanged,
-                                    .cellColours = PcCellColours};
+                                    .textLayer = PcTextLayer};
   if (PcFrontEnd* w = open(&host, &why)) return w;
   return Headless(why);
 #else
