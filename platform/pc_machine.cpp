@@ -2,6 +2,7 @@
 // front end that QEL_SCREEN picks, and the key hooks through which host events reach it.
 #include "platform/pc_machine.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,7 +14,9 @@
 #include "platform/keytable.h"
 #include "platform/mouse.h"
 #include "platform/pc_render.h"
+#include "runtime/alive.h"
 #include "runtime/msg.h"
+#include "runtime/timer.h"
 
 namespace {
 
@@ -94,11 +97,16 @@ void PcOpen() {
     front = PcHeadlessOpen();
   }
   active = true;
+  // A screen that a person watches is drawn and read while the program runs without looking.
+  if (front->Heard()) AliveStart([] {
+      if (front) front->Busy();
+    });
 }
 
 void PcClose() {
   if (!active) return;
   active = false;
+  AliveStop();
   if (front) front->Close();
   delete front;
   front = nullptr;
@@ -138,6 +146,20 @@ void PcPresent() {
 void PcHangUp(const char* why) {
   gone = true;
   MsgError(why, -1);
+}
+
+void PcScreenGone(const char* why) {
+  gone = true;
+  SigStopNow(SIGHUP, why);
+}
+
+void PcInterruptKey() {
+  using namespace std::chrono;
+  static steady_clock::time_point last{};
+  static bool before = false;
+  const auto now = steady_clock::now();
+  if (before && now - last <= seconds(1)) SigStopNow(SIGINT, nullptr);
+  before = true, last = now;
 }
 
 void PcRingBell() {
