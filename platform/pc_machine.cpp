@@ -116,8 +116,12 @@ bool PcActive() { return active; }
 
 bool PcHeadless() { return active && headless; }
 
+// A screen kept alive by the timer is drawn and read at a look only when the timer says so or
+// keys wait to be fed: a loop that looks at the keyboard at every step (the evaluator's) pays no
+// more for the screen than one that never looks.
 void PcKeyLook() {
   if (!front) return;
+  if (AliveRunning() && !AliveTake() && !front->Pending()) return;
   front->Present(false);
   front->Pump(false);
 }

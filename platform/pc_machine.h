@@ -119,6 +119,8 @@ struct PcFrontEnd {
   // for the next look or wait (the program's 16-entry queue would lose them), but acting on
   // the ways out (a second Ctrl+C, a closed window, a hung-up terminal) at once.
   virtual void Busy() {}
+  // Keys (typed ahead, pasted, held while busy) wait to be fed at the coming looks.
+  virtual bool Pending() const { return false; }
   virtual void Bell() {}
   // Whether a person hears the speaker and watches the screen: a tone for nobody need not
   // last, a screen for nobody is not kept alive while the program is busy.

@@ -136,6 +136,8 @@ class Terminal final : public PcFrontEnd {
 
   void Bell() override { (void)!write(1, "\a", 1); }
 
+  bool Pending() const override { return !keys_.empty() || PcPasteActive() || input_.Pending(); }
+
  private:
   // The terminal as the program wants it: raw, the alternate screen, mouse reports and
   // bracketed paste; as it was is kept in saved.

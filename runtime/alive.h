@@ -22,6 +22,9 @@ bool AliveRunning();
 // and runs the pump. The pump may end the program; it does not touch the VP's registers.
 inline bool AliveDue() { return alive_detail::due.load(std::memory_order_relaxed); }
 void AlivePump();
+// Takes the flag down for a safe point that does its own pumping (a look at the keyboard):
+// whether it was up.
+inline bool AliveTake() { return AliveDue() && alive_detail::due.exchange(false, std::memory_order_relaxed); }
 // How many instructions compiled VP code may run before it is back at a safe point: a few
 // hundred microseconds' worth while the timer runs, no limit otherwise.
 inline uint64_t AliveSpan() { return alive_detail::span; }

@@ -125,6 +125,8 @@ class Window final : public PcFrontEnd {
     Draw(false);
   }
 
+  bool Pending() const override { return !held_.empty() || host->pasteActive(); }
+
   void Busy() override {
     busy_ = true;
     SDL_Event e;
