@@ -17,12 +17,6 @@ n=${N:-100000000}
 
 # The counting loop of bench/vp_bench.sh; ten times as many iterations compiled, so that both
 # runs last long against the start-up.
-count_program() {
-  local c=$1
-  printf '#4   %02X\r\n#1   %02X\r\n#1   %02X\r\n#1   %02X\r\n' \
-    $(((c >> 24) & 255)) $(((c >> 16) & 255)) $(((c >> 8) & 255)) $((c & 255))
-  printf -- '-    01\r\n$>   02\r\n+    04\r\n#@   04\r\n$>   01\r\n-    08\r\n?@   00\r\n\\    00\r\n'
-}
 count_program "$n" > count.asm
 count_program $((n * 10 < 4000000000 ? n * 10 : 4000000000)) > count10.asm
 "$QEL" -b -asm count.asm count.bin >/dev/null
