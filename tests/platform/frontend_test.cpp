@@ -152,11 +152,12 @@ TEST_F(TerminalTest, MouseReportingOffAfterASignal) {
   EXPECT_EQ(Tmux("display -p '#{mouse_any_flag}#{mouse_sgr_flag}'"), "00\n");
 }
 
-TEST_F(TerminalTest, HangUpEndsThroughTheExitPath) {
+// A hung-up terminal ends the run as a hang-up does in batch mode.
+TEST_F(TerminalTest, HangUpEndsWithTheHangUpStatus) {
   Start("text");
   const int pid = std::stoi(Slurp(dir_ / "ready"));
   kill(pid, SIGHUP);
-  EXPECT_EQ(Status(), 255);
+  EXPECT_EQ(Status(), 128 + SIGHUP);
 }
 
 namespace {
@@ -192,10 +193,12 @@ class WindowFrontEnd : public ::testing::Test {
 }  // namespace
 
 TEST_F(WindowFrontEnd, PlanarModeInAWindowAndClosingIt) {
-  if (!Have("xwd")) GTEST_SKIP() << "xwd is not installed";
-  const std::string log = Probe("graphics", "sleep 0.5; xwd -root -silent > " + (dir_ / "shot.xwd").string() + "; kill $p");
+  if (!Have("xwd") || !Have("xdotool")) GTEST_SKIP() << "xwd or xdotool is not installed";
+  if (!*QEL_X_CLOSE) GTEST_SKIP() << "built without Xlib";
+  const std::string log = Probe("graphics", "sleep 0.5; xwd -root -silent > " + (dir_ / "shot.xwd").string() + "; " +
+                                                QEL_X_CLOSE + " $(xdotool search --name QEL | head -1)");
   EXPECT_EQ(CountXwd(Slurp(dir_ / "shot.xwd"), 0xFC5454), 320 * 240) << log << "the red quarter of mode 12h, at a scale of 1";
-  EXPECT_EQ(Slurp(dir_ / "rc"), "255\n") << "closing the window ends the program through the exit path";
+  EXPECT_EQ(Slurp(dir_ / "rc"), "129\n") << "closing the window ends the program as a hang-up does";
 }
 
 // Real presses and releases reach vector 9 as the keyboard sends them: the release of b before
@@ -213,15 +216,19 @@ TEST_F(WindowFrontEnd, KeyPressesAndReleasesAsSet1Codes) {
 // whatever motion brought the pointer in.
 TEST_F(WindowFrontEnd, MouseMotionAndButtons) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
-                "xdotool mousemove --window $w 100 100; sleep 0.2; xdotool key --window $w q; sleep 0.2; "
-                "xdotool mousemove_relative 10 20; sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool key --window $w a; sleep 0.2; "
+  // The mouse is read when the program takes a key, so each change waits until the program
+  // has taken the key before it ("taken"): a slow run then logs it at the same key as a fast one.
+  const std::string codes = (dir_ / "codes").string();
+  Probe("text", "taken() { n=0; until grep -qx $1 " + codes + " || [ $n -ge 500 ]; do sleep 0.02; n=$((n+1)); done; sleep 0.05; }; "
+                "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+                "xdotool mousemove --window $w 100 100; sleep 0.2; xdotool key --window $w q; taken 90; "
+                "xdotool mousemove_relative 10 20; sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool key --window $w a; taken 9E; "
                 "xdotool mouseup 1; xdotool mousedown 3; sleep 0.2; xdotool mousemove_relative -- -5 -7; sleep 0.2; "
-                "xdotool key --window $w b; sleep 0.2; xdotool mouseup 3; sleep 0.2; xdotool key --window $w Escape");
-  std::string codes = Slurp(dir_ / "codes");
-  const size_t after = codes.find("90\n");
-  ASSERT_NE(after, std::string::npos) << codes;
-  EXPECT_EQ(codes.substr(after + 3), "1E\nM 10 20 1\n9E\n30\nM -5 -7 2\nB0\n01\nM 0 0 0\n81\n");
+                "xdotool key --window $w b; taken B0; xdotool mouseup 3; sleep 0.2; xdotool key --window $w Escape");
+  const std::string logged = Slurp(dir_ / "codes");
+  const size_t after = logged.find("90\n");
+  ASSERT_NE(after, std::string::npos) << logged;
+  EXPECT_EQ(logged.substr(after + 3), "1E\nM 10 20 1\n9E\n30\nM -5 -7 2\nB0\n01\nM 0 0 0\n81\n");
   EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
 }
 
@@ -301,6 +308,8 @@ const OpenCase kOpenCases[] = {
     {"four_by_three", "1024x768", "text", "QEL_ASPECT=4:3", " 192 144 640 480", kBlue, {0, 0, 120, 19, 0}},
 };
 
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
 class WindowOpens : public WindowFrontEnd, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(WindowOpens, CentredAtTheLargestScaleThatFits) {
@@ -374,6 +383,8 @@ const NoDisplayCase kNoDisplayCases[] = {
     {"sdl_off_screen", "env SDL_VIDEODRIVER=offscreen", "(no display: SDL has only its offscreen video driver)"},
     {"sdl_dummy", "env SDL_VIDEODRIVER=dummy", "(no display: SDL has only its dummy video driver)"},
 };
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
 
 class WindowWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
 
