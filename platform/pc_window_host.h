@@ -33,7 +33,9 @@ struct PcWindowHost {
 };
 
 // The module's one entry: the front end with its window open, or null with the reason in why.
+// A reason that begins with kPcWindowNoDisplay: there is no desktop to show a window on.
 constexpr char kPcWindowEntry[] = "QelWindowOpen";
+constexpr char kPcWindowNoDisplay[] = "no display";
 using PcWindowEntry = PcFrontEnd* (*)(const PcWindowHost* host, std::string* why);
 // The module's file name, beside the program (the build tree) or in the library folder of the
 // install prefix.

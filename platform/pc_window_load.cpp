@@ -1,10 +1,12 @@
 // Opens the window front end: loads its module (and with it SDL2 and the desktop libraries
 // behind it) only now that the window is chosen, so that every other run starts without them.
-// Where the module, SDL2 or a display is missing, the run goes on headless, saying why.
+// Where the module or SDL2 is missing, the run goes on headless, saying why; where there is no
+// desktop to show the window on, it says so at once and takes the terminal, or ends.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/mouse.h"
@@ -20,6 +22,18 @@ PcFrontEnd* Headless(const std::string& why) {
 }
 
 #if QEL_WINDOW_BUILT
+// No desktop: a window would be drawn where nobody sees it and wait for keys nobody can press.
+// At a terminal the run takes it instead; elsewhere it ends before it starts, with the status
+// of a screen that cannot be set up.
+PcFrontEnd* NoDisplay(const std::string& why) {
+  if (isatty(0) && isatty(1)) {
+    std::fprintf(stderr, "QEL : no window (%s); using the terminal\n", why.c_str());
+    return PcTerminalOpen();
+  }
+  std::fprintf(stderr, "QEL : no window (%s) and no terminal to use instead; set DISPLAY or QEL_SCREEN\n", why.c_str());
+  std::exit(252);
+}
+
 // The folder of the running program, from the kernel's link (argv[0] may be a bare name).
 std::string ProgramDir() {
   char path[4096];
@@ -70,6 +84,7 @@ PcFrontEnd* PcWindowOpen() {
                                     .pasteNext = PcPasteNext,
                                     .textLayer = PcTextLayer};
   if (PcFrontEnd* w = open(&host, &why)) return w;
+  if (why.rfind(kPcWindowNoDisplay, 0) == 0) return NoDisplay(why);
   return Headless(why);
 #else
   return Headless("the window front end is not built");

@@ -1,11 +1,12 @@
 // Helpers of the tests that drive a program or a front end from outside, through host tools
 // (tmux, Xvfb, xwd): whether a tool is there, a shell command's output, a file's bytes, a wait
 // for a condition, a bounded wait for a child process, and the pixels of one colour in an XWD
-// screenshot.
+// screenshot: how many, and the box around them.
 #pragma once
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -63,25 +64,51 @@ bool Until(F ok) {
   return false;
 }
 
-// Counts the pixels of one colour in an XWD screenshot of 24-bit depth (3 or 4 bytes a pixel).
-inline long CountXwd(const std::string& xwd, uint32_t rgb) {
+// Calls at(x, y, rgb) for every pixel of an XWD screenshot of 24-bit depth (3 or 4 bytes a
+// pixel); false for anything else.
+template <class F>
+bool EachXwd(const std::string& xwd, F at) {
   auto field = [&](int i) {
     const auto* p = reinterpret_cast<const uint8_t*>(xwd.data()) + 4 * i;
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
   };
-  if (xwd.size() < 100) return -1;
+  if (xwd.size() < 100) return false;
   const uint32_t header = field(0), width = field(4), height = field(5), order = field(7), bpp = field(11),
                  line = field(12), ncolors = field(19);
   const size_t start = header + size_t(ncolors) * 12;
   const uint32_t bytes = bpp / 8;
-  if ((bytes != 3 && bytes != 4) || xwd.size() < start + size_t(line) * height) return -1;
-  long n = 0;
+  if ((bytes != 3 && bytes != 4) || xwd.size() < start + size_t(line) * height) return false;
   for (uint32_t y = 0; y < height; y++)
     for (uint32_t x = 0; x < width; x++) {
       const auto* p = reinterpret_cast<const uint8_t*>(xwd.data()) + start + size_t(y) * line + bytes * x;
       const uint32_t v = order == 0 ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
                                     : uint32_t(p[bytes - 1]) | uint32_t(p[bytes - 2]) << 8 | uint32_t(p[bytes - 3]) << 16;
-      n += v == rgb;
+      at(int(x), int(y), v);
     }
-  return n;
+  return true;
+}
+
+// Counts the pixels of one colour in an XWD screenshot; -1 for a screenshot it cannot read.
+inline long CountXwd(const std::string& xwd, uint32_t rgb) {
+  long n = 0;
+  return EachXwd(xwd, [&](int, int, uint32_t v) { n += v == rgb; }) ? n : -1;
+}
+
+// The box around the pixels of one colour and how many there are: where a picture went and
+// whether it is whole there (count == w * h).
+struct XwdBox {
+  int x = 0, y = 0, w = 0, h = 0;
+  long count = 0;
+  bool operator==(const XwdBox&) const = default;
+};
+
+inline XwdBox BoxXwd(const std::string& xwd, uint32_t rgb) {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  long n = 0;
+  EachXwd(xwd, [&](int x, int y, uint32_t v) {
+    if (v != rgb) return;
+    ++n, x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  });
+  if (!n) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1, n};
 }

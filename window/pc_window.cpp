@@ -1,14 +1,18 @@
 // The window front end (SDL2), a module that the program loads only when the window is chosen:
-// the machine's surface of any mode, scaled by a whole factor, with only its changed rectangles
-// put into the texture; real key presses and releases as set-1 codes
-// (extended keys with their E0h prefix, as the keyboard sends them); the host mouse into the
-// mouse driver; the clipboard typed in with Shift+Insert or the middle button, and the text
-// layer copied out with Ctrl+Shift+C; closing the window ends the program (status 129), and so
-// does a second Ctrl+C within a second (130). While the program runs without looking at the
-// keyboard, the window is drawn and its events read, their scan codes kept for the next look.
+// the machine's surface of any mode, opened centred at the largest whole scale that the desktop
+// holds and drawn to fit the window with its shape kept, with only its changed rectangles put
+// into the texture; real key presses and releases as set-1 codes (extended keys with their E0h
+// prefix, as the keyboard sends them); the host mouse into the mouse driver; the clipboard typed
+// in with Shift+Insert, the selection with the middle button, and the text layer copied out
+// with Ctrl+Shift+C; Alt+Enter for full screen; closing the window ends the program (status
+// 129), and so does a second Ctrl+C within a second (130). While the program runs without
+// looking at the keyboard, the window is drawn and its events read, their scan codes kept for
+// the next look.
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,11 +21,17 @@
 #include "platform/kbd_regs.h"
 #include "platform/keytable.h"
 #include "platform/pc_window_host.h"
+#include "window/fit.h"
 
 namespace {
 
 // The program's side, given at the opening; the module reaches the machine only through it.
 const PcWindowHost* host = nullptr;
+
+bool Set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
 
 [[noreturn]] void HangUp(const char* why) {
   host->screenGone(why);
@@ -84,11 +94,28 @@ constexpr KeyMap kHostKeys[] = {
 
 class Window final : public PcFrontEnd {
  public:
-  bool Open() {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
-    window_ = SDL_CreateWindow("QEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 400, 0);
-    if (!window_) return false;
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // False with the reason in why; a why that begins with kPcWindowNoDisplay when there is no
+  // desktop to show a window on (SDL would otherwise draw it off-screen, where nobody can type).
+  bool Open(std::string* why) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!(driver && *driver) && !Set("DISPLAY") && !Set("WAYLAND_DISPLAY")) {
+      *why = std::string(kPcWindowNoDisplay) + ": DISPLAY and WAYLAND_DISPLAY are not set";
+      return false;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return *why = SDL_GetError(), false;
+    const char* current = SDL_GetCurrentVideoDriver();
+    for (const char* offScreen : {"offscreen", "dummy"})
+      if (current && std::strcmp(current, offScreen) == 0) {
+        *why = std::string(kPcWindowNoDisplay) + ": SDL has only its " + current + " video driver";
+        return false;
+      }
+    if (!ParseAspect(std::getenv("QEL_ASPECT"), &aspect_))
+      std::fprintf(stderr, "QEL : QEL_ASPECT=%s is not W:H; square pixels\n", std::getenv("QEL_ASPECT"));
+    // Hidden until the first screen gives its size, so that it appears where it stays.
+    window_ = SDL_CreateWindow("QEL", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 400,
+                               SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) *why = SDL_GetError();
     return renderer_ != nullptr;
   }
 
@@ -159,22 +186,36 @@ class Window final : public PcFrontEnd {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp("the window was closed");
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;  // no jump on the way back
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) heldMods_ = 0;  // their releases go elsewhere
+        if (e.window.event == SDL_WINDOWEVENT_SHOWN) Framed();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
           if (screen_) Draw(true);
         return false;
       case SDL_MOUSEMOTION: {
-        // Positions are in pixels of the screen shown (the renderer's logical size): one
-        // mickey a pixel, across and down.
-        int32_t dx = 0, dy = 0;
-        if (pointerIn_) dx = e.motion.x - pointerX_, dy = e.motion.y - pointerY_;
-        pointerX_ = e.motion.x, pointerY_ = e.motion.y, pointerIn_ = true;
+        // The pointer's motion in the window taken back through the picture's scale: one
+        // mickey for each pixel of the screen shown, however large the window, with the
+        // fractions kept for the next motion. A window moved, resized or put full screen
+        // under a pointer that stays put gives it another place in the window, which is no
+        // motion: the first place after that only starts the count again.
+        SDL_Rect at;
+        SDL_GetWindowPosition(window_, &at.x, &at.y);
+        SDL_GetWindowSize(window_, &at.w, &at.h);
+        if (pointerIn_ && SDL_RectEquals(&at, &pointerWindow_)) {
+          double across = 1, down = 1;
+          Scale(&across, &down);
+          restX_ += (e.motion.x - pointerX_) * across, restY_ += (e.motion.y - pointerY_) * down;
+        } else {
+          restX_ = restY_ = 0;
+        }
+        pointerX_ = e.motion.x, pointerY_ = e.motion.y, pointerWindow_ = at, pointerIn_ = true;
+        const auto dx = int32_t(restX_), dy = int32_t(restY_);
+        restX_ -= dx, restY_ -= dy;
         if (dx || dy) host->mouseEvent(dx, dy, buttons_);
         return false;
       }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         if (e.button.button == SDL_BUTTON_MIDDLE) {
-          if (e.type == SDL_MOUSEBUTTONDOWN) PasteClipboard();
+          if (e.type == SDL_MOUSEBUTTONDOWN) PasteSelection();
           return false;
         }
         const uint8_t bit = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 0;
@@ -186,7 +227,7 @@ class Window final : public PcFrontEnd {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         Held(e.key);
-        if (Clipboard(e.key)) return false;
+        if (OwnKey(e.key)) return false;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) host->pasteStop();
         if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_C &&
             (e.key.keysym.mod & KMOD_CTRL) && !(e.key.keysym.mod & (KMOD_SHIFT | KMOD_ALT | KMOD_GUI)))
@@ -202,23 +243,26 @@ class Window final : public PcFrontEnd {
     }
   }
 
-  // Shift+Insert pastes, Ctrl+Shift+C copies the text layer; the program sees neither Insert
-  // nor C (press, repeats and release), only the modifiers around them.
-  bool Clipboard(const SDL_KeyboardEvent& k) {
+  // The window's own keys: Shift+Insert pastes, Ctrl+Shift+C copies the text layer, Alt+Enter
+  // switches full screen; the program sees neither Insert, C nor Enter (press, repeats and
+  // release), only the modifiers around them.
+  bool OwnKey(const SDL_KeyboardEvent& k) {
     const SDL_Scancode sc = k.keysym.scancode;
     const uint16_t mod = k.keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI);
     const bool paste = sc == SDL_SCANCODE_INSERT && (mod & KMOD_SHIFT) && !(mod & ~KMOD_SHIFT);
     const bool copy = sc == SDL_SCANCODE_C && (mod & KMOD_SHIFT) && (mod & KMOD_CTRL) && !(mod & (KMOD_ALT | KMOD_GUI));
+    const bool full = (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (mod & KMOD_ALT) && !(mod & ~KMOD_ALT);
     if (k.type == SDL_KEYUP) {
       if (swallowed_ != sc) return false;
       swallowed_ = SDL_SCANCODE_UNKNOWN;
       return true;
     }
     if (swallowed_ == sc) return true;  // held down: the repeats
-    if (!paste && !copy) return false;
+    if (!paste && !copy && !full) return false;
     swallowed_ = sc;
     if (paste) PasteClipboard();
     if (copy) SDL_SetClipboardText(host->textLayer().c_str());
+    if (full) FullScreen(!(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN));
     return true;
   }
 
@@ -228,6 +272,22 @@ class Window final : public PcFrontEnd {
       host->pasteAdd(text);
       SDL_free(text);
     }
+  }
+
+  // The middle button: the selection made elsewhere (X11's PRIMARY), as X programs paste it;
+  // where nothing is selected, or the desktop has no such selection, the clipboard.
+  void PasteSelection() {
+    if (!SDL_HasPrimarySelectionText()) return PasteClipboard();
+    if (char* text = SDL_GetPrimarySelectionText()) {
+      if (*text) host->pasteAdd(text);
+      SDL_free(text);
+    }
+  }
+
+  // The desktop's full screen (no change of the host's mode), and back to the window as it was.
+  void FullScreen(bool on) {
+    SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (screen_) Draw(true);
   }
 
   // The modifier keys held as the program has been told: their releases, not the host's own
@@ -282,8 +342,12 @@ class Window final : public PcFrontEnd {
     }
     cursorWas_ = c;
     if (!put) return;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);  // the bars beside the picture
     SDL_RenderClear(renderer_);
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer_, &w, &h);
+    const SDL_Rect to = Picture(w, h);
+    SDL_RenderCopy(renderer_, texture_, nullptr, &to);
     SDL_RenderPresent(renderer_);
     ++*host->framesDrawn;
   }
@@ -315,32 +379,81 @@ class Window final : public PcFrontEnd {
     SDL_UpdateTexture(texture_, &at, cell, 8 * 4);
   }
 
+  // A new size of screen: a texture of that size, and the window fitted to it again unless the
+  // person has given it a size of their own or full screen (then the picture fits what is there).
   void Resize(int width, int height) {
     if (texture_) SDL_DestroyTexture(texture_);
-    SDL_DisplayMode desk;
-    int scale = 1;
-    if (SDL_GetDesktopDisplayMode(0, &desk) == 0)
-      while (width * (scale + 1) <= desk.w * 9 / 10 && height * (scale + 1) <= desk.h * 9 / 10) scale++;
-    SDL_SetWindowSize(window_, width * scale, height * scale);
-    SDL_RenderSetLogicalSize(renderer_, width, height);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     texW_ = width, texH_ = height;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+    if (!shown_ || (!full && w == fitW_ && h == fitH_)) Fit();
+    if (!shown_) SDL_ShowWindow(window_), shown_ = true;
+  }
+
+  // The window at the largest whole scale of the picture that the desktop's usable area (less
+  // the panels and the window's frame) holds, below 1 where even 1 does not fit, and centred
+  // in that area.
+  void Fit() {
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0) area = {0, 0, 0, 0};
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (shown_ && SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0)
+      area.w -= left + right, area.h -= top + bottom;
+    const PcSize size = FitSize(texW_, texH_, aspect_, area.w, area.h);
+    fitW_ = size.w, fitH_ = size.h;
+    SDL_SetWindowSize(window_, fitW_, fitH_);
+    if (area.w > 0 && area.h > 0)
+      SDL_SetWindowPosition(window_, area.x + left + (area.w - fitW_) / 2, area.y + top + (area.h - fitH_) / 2);
+  }
+
+  // Once shown, the desktop has put its frame around the window: placed again with the frame
+  // counted, unless it has been given another size or full screen since.
+  void Framed() {
+    if (framed_) return;
+    framed_ = true;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    if (w == fitW_ && h == fitH_ && !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) Fit();
+  }
+
+  // Where the picture goes in w x h pixels of the window: as large as they hold with its shape
+  // kept, centred, with black bars on the two sides left over.
+  SDL_Rect Picture(int w, int h) const {
+    const PcRectF r = FitPicture(texW_, texH_, aspect_, w, h);
+    return {int(std::lround(r.x)), int(std::lround(r.y)), int(std::lround(r.w)), int(std::lround(r.h))};
+  }
+
+  // Pixels of the screen shown for each point of the desktop (a high-density desktop draws a
+  // point with more pixels; the pointer moves in points), across and down.
+  void Scale(double* across, double* down) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    const PcRectF r = FitPicture(texW_, texH_, aspect_, w, h);
+    if (r.w > 0 && r.h > 0) *across = texW_ / r.w, *down = texH_ / r.h;
   }
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texW_ = 0, texH_ = 0;
+  int fitW_ = 0, fitH_ = 0;  // the size Fit gave the window
+  bool shown_ = false;
+  bool framed_ = false;      // placed again with the desktop's frame counted
+  PcAspect aspect_;          // the shape the picture is shown in
   const PcSurface* screen_ = nullptr;  // the surface last shown
   PcCursor drawn_;                     // the cursor as the texture has it (hidden: none there)
   PcCursor cursorWas_;                 // the surface's cursor at the last draw
   std::chrono::steady_clock::time_point lastPoll_{}, lastPaste_{};
   uint32_t heldMods_ = 0;
   bool pointerIn_ = false;  // the last pointer position is known
-  int pointerX_ = 0, pointerY_ = 0;
+  int pointerX_ = 0, pointerY_ = 0;  // in the window
+  SDL_Rect pointerWindow_{};          // where the window was then
+  double restX_ = 0, restY_ = 0;      // motion not yet a whole pixel of the screen
   uint8_t buttons_ = 0;  // left and right, as the mouse driver gets them
-  SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // Insert or C of a clipboard key, until released
+  SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // Insert, C or Enter of the window's own keys, until released
   bool busy_ = false;             // events are read while the program does not look
   std::vector<uint8_t> held_;     // their scan codes, for the next look
 };
@@ -356,8 +469,7 @@ extern "C" __attribute__((visibility("default"))) PcFrontEnd* QelWindowOpen(cons
   }
   host = h;
   auto* w = new Window;
-  if (w->Open()) return w;
-  *why = SDL_GetError();
+  if (w->Open(why)) return w;
   w->Close();
   delete w;
   return nullptr;

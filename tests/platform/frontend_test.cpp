@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,9 +33,9 @@ class TerminalTest : public ::testing::Test {
   std::string Tmux(const std::string& args) { return Shell("tmux -L " + sock_ + " " + args); }
   // The probe in a 100 x 30 pane; after it ends the shell records the terminal's settings and
   // then its status (so that the settings are there once the status is), then runs the
-  // commands given.
-  void Start(const char* what, const std::string& after = "") {
-    std::ofstream(dir_ / "run.sh") << "trap '' HUP\nQEL_SCREEN=terminal " << QEL_PC_PROBE << " " << (dir_ / "codes")
+  // commands given; env sets the probe's environment.
+  void Start(const char* what, const std::string& after = "", const std::string& env = "QEL_SCREEN=terminal") {
+    std::ofstream(dir_ / "run.sh") << "trap '' HUP\n" << env << " " << QEL_PC_PROBE << " " << (dir_ / "codes")
                                    << " " << what << " " << (dir_ / "ready") << "\nst=$?\nstty -a > " << (dir_ / "stty")
                                    << "\necho $st > " << (dir_ / "rc") << "\n" << after << "\nsleep 30\n";
     Tmux("new-session -d -x 100 -y 30 'sh " + (dir_ / "run.sh").string() + "'");
@@ -68,6 +70,20 @@ TEST_F(TerminalTest, TextScreenKeysAndRestore) {
   EXPECT_NE(stty.find(" icanon"), std::string::npos) << stty;
   EXPECT_NE(stty.find(" echo "), std::string::npos) << stty;
   EXPECT_EQ(Pane().find("Hello"), std::string::npos) << "the program's screen is gone";
+}
+
+// The window asked for where there is no desktop: said at once, and the terminal the run has
+// takes its place.
+TEST_F(TerminalTest, WindowWithoutADisplayTakesTheTerminal) {
+  if (!QEL_WINDOW_BUILT) GTEST_SKIP() << "built without the window front end";
+  Start("text", "", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER QEL_SCREEN=window");
+  ASSERT_TRUE(Until([&] { return Pane().find("Hello, probe \u00E9\u263A") != std::string::npos; })) << Pane();
+  Tmux("send-keys Escape");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(Slurp(dir_ / "codes"), "01\n81\n");
+  EXPECT_NE(Pane().find("QEL : no window (no display: DISPLAY and WAYLAND_DISPLAY are not set); using the terminal"),
+            std::string::npos)
+      << Pane();
 }
 
 // QEL itself at the terminal: a line typed in one burst arrives whole through the program's
@@ -157,13 +173,17 @@ class WindowFrontEnd : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  std::string Probe(const char* what, const std::string& then) {
+  // On a virtual screen of the size given, with the variables of env, under a window manager
+  // (openbox, for full screen) where one is named.
+  std::string Probe(const char* what, const std::string& then, const std::string& screen = "1024x768",
+                    const std::string& env = "", const std::string& manager = "") {
     const std::string ready = (dir_ / "ready").string();
-    const std::string script = "QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir_ / "codes").string() +
+    const std::string script = (manager.empty() ? "" : manager + " >/dev/null 2>&1 & sleep 0.5; ") + env +
+                               " QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir_ / "codes").string() +
                                " " + what + " " + ready + " 2>" + (dir_ / "err").string() + " & p=$!; " +
                                "for i in $(seq 100); do [ -s " + ready + " ] && break; sleep 0.1; done; " + then +
                                "; wait $p; echo $? > " + (dir_ / "rc").string();
-    const std::string log = Shell("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' sh -c '" + script + "' 2>&1");
+    const std::string log = Shell("timeout 60 xvfb-run -a -s '-screen 0 " + screen + "x24' sh -c '" + script + "' 2>&1");
     EXPECT_EQ(Slurp(dir_ / "err").find("no window"), std::string::npos) << Slurp(dir_ / "err");
     return log;
   }
@@ -247,3 +267,145 @@ TEST_F(WindowFrontEnd, MiddleButtonPastesAndAKeyStopsIt) {
   EXPECT_EQ(codes.substr(codes.size() - 6), "01\n81\n");
   EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
 }
+
+namespace {
+
+// The window's place and size (x y w h) and its picture as a file, once it has drawn.
+std::string Look(const fs::path& dir, const std::string& name) {
+  return "w=$(xdotool search --sync --name QEL | head -1); sleep 0.3; "
+         "xwininfo -id $w | grep -E \"Absolute|Width|Height\" | tr -s \" \" | cut -d: -f2 | tr -d \"\\n\" > " +
+         (dir / (name + ".geo")).string() + "; xwd -id $w -silent > " + (dir / (name + ".xwd")).string() + "; ";
+}
+
+std::string Geometry(const fs::path& dir, const std::string& name) { return Slurp(dir / (name + ".geo")); }
+
+// Pixels that are neither the colour given nor black: a picture of one colour on black drawn
+// with nothing else beside it (no stale or stretched remains in the bars).
+long Others(const std::string& xwd, uint32_t rgb) {
+  long n = 0;
+  EachXwd(xwd, [&](int, int, uint32_t v) { n += v != rgb && v != 0; });
+  return n;
+}
+
+constexpr uint32_t kRed = 0xFC5454;    // the probe's quarter of mode 12h
+constexpr uint32_t kBlue = 0x0000A8;   // the background of the probe's text line, 15 cells
+
+struct OpenCase {
+  const char* name;
+  const char* screen;
+  const char* what;
+  const char* env;
+  const char* geometry;  // x y w h of the window
+  uint32_t colour;
+  XwdBox box;            // where that colour is in the window
+};
+
+// Centred in the desktop at the largest whole scale, below 1 with its shape kept where even 1
+// does not fit, and a 640 x 400 screen 480 high with QEL_ASPECT=4:3.
+const OpenCase kOpenCases[] = {
+    {"twice", "1600x1000", "text", "", " 160 100 1280 800", kBlue, {0, 0, 240, 32, 0}},
+    {"below_one", "600x400", "graphics", "", " 33 0 533 400", kRed, {0, 0, 267, 200, 0}},
+    {"four_by_three", "1024x768", "text", "QEL_ASPECT=4:3", " 192 144 640 480", kBlue, {0, 0, 120, 19, 0}},
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowOpens : public WindowFrontEnd, public ::testing::WithParamInterface<OpenCase> {};
+
+TEST_P(WindowOpens, CentredAtTheLargestScaleThatFits) {
+  if (!Have("xdotool") || !Have("xwd") || !Have("xwininfo")) GTEST_SKIP() << "xdotool, xwd or xwininfo is missing";
+  const OpenCase& c = GetParam();
+  const std::string log = Probe(c.what, Look(dir_, "open") + "kill $p", c.screen, c.env);
+  EXPECT_EQ(Geometry(dir_, "open"), c.geometry) << log;
+  XwdBox box = BoxXwd(Slurp(dir_ / "open.xwd"), c.colour);
+  EXPECT_NEAR(box.w, c.box.w, 1) << log;
+  EXPECT_NEAR(box.h, c.box.h, 1) << log;
+  EXPECT_EQ(box.x, c.box.x) << box.y << " " << box.w << " " << box.h << " " << box.count;
+  EXPECT_EQ(box.y, c.box.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WindowOpens, ::testing::ValuesIn(kOpenCases),
+                         [](const ::testing::TestParamInfo<OpenCase>& p) { return std::string(p.param.name); });
+
+// Resized by hand and put full screen (Alt+Enter, under a window manager that does full
+// screen), the picture keeps its shape, centred between black bars; the Enter of Alt+Enter
+// never reaches the program, and the window comes back at the size it had.
+TEST_F(WindowFrontEnd, ResizedAndFullScreenThePictureKeepsItsShape) {
+  if (!Have("xdotool") || !Have("xwd") || !Have("xwininfo") || !Have("openbox"))
+    GTEST_SKIP() << "xdotool, xwd, xwininfo or openbox is missing";
+  const std::string log = Probe("graphics",
+                                "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+                                "xdotool windowsize --sync $w 1000 480; " + Look(dir_, "wide") +
+                                "xdotool windowsize --sync $w 800 700; " + Look(dir_, "tall") +
+                                "xdotool key --window $w alt+Return; sleep 0.5; " + Look(dir_, "full") +
+                                "xdotool key --window $w alt+Return; sleep 0.5; " + Look(dir_, "back") +
+                                "xdotool key --window $w Escape",
+                                "1280x768", "", "openbox");
+  struct Shot {
+    const char* name;
+    XwdBox box;
+  };
+  for (const Shot& s : {Shot{"wide", {180, 0, 320, 240, 320 * 240}}, Shot{"tall", {0, 50, 400, 300, 400 * 300}},
+                        Shot{"full", {128, 0, 512, 384, 512 * 384}}}) {
+    const std::string xwd = Slurp(dir_ / (std::string(s.name) + ".xwd"));
+    EXPECT_EQ(BoxXwd(xwd, kRed), s.box) << s.name << " " << Geometry(dir_, s.name) << log;
+    EXPECT_EQ(Others(xwd, kRed), 0) << s.name;
+  }
+  EXPECT_EQ(Geometry(dir_, "full"), " 0 0 1280 768");
+  EXPECT_EQ(Geometry(dir_, "back"), Geometry(dir_, "tall"));
+  EXPECT_EQ(Slurp(dir_ / "codes"), "38\nB8\n38\nB8\n01\n81\n") << "Alt alone, twice";
+  EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
+}
+
+// The middle button types the selection (PRIMARY), Shift+Insert the clipboard beside it.
+TEST_F(WindowFrontEnd, MiddleButtonPastesTheSelection) {
+  if (!Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xdotool or xclip is not installed";
+  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+                "printf ab | xclip -selection primary >/dev/null 2>&1; printf z | xclip -selection clipboard >/dev/null 2>&1; "
+                "sleep 0.2; xdotool mousemove --window $w 50 50 click 2; sleep 0.3; "
+                "xdotool key --window $w shift+Insert; sleep 0.3; xdotool key --window $w Escape");
+  std::string keys;  // without the motion into the window
+  std::istringstream codes(Slurp(dir_ / "codes"));
+  for (std::string line; std::getline(codes, line);)
+    if (line.rfind("M ", 0) != 0) keys += line + "\n";
+  EXPECT_EQ(keys, "1E\n9E\n30\nB0\n2A\nAA\n2C\nAC\n01\n81\n");
+  EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
+}
+
+struct NoDisplayCase {
+  const char* name;
+  const char* env;
+  const char* reason;
+};
+
+const NoDisplayCase kNoDisplayCases[] = {
+    {"no_display_variables", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER", "(no display: DISPLAY and WAYLAND_DISPLAY are not set)"},
+    {"sdl_off_screen", "env SDL_VIDEODRIVER=offscreen", "(no display: SDL has only its offscreen video driver)"},
+    {"sdl_dummy", "env SDL_VIDEODRIVER=dummy", "(no display: SDL has only its dummy video driver)"},
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* os) { *os << c.name; }
+
+class WindowWithoutDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+// Without a desktop and without a terminal the run says so at once and ends with the status of
+// a screen that cannot be set up, instead of waiting for keys in a window nobody sees.
+TEST_P(WindowWithoutDisplay, SaysSoAtOnceAndEnds) {
+  if (!QEL_WINDOW_BUILT) GTEST_SKIP() << "built without the window front end";
+  const NoDisplayCase& c = GetParam();
+  const fs::path err = fs::temp_directory_path() / ("qel_nodisplay_" + std::to_string(getpid()) + c.name);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string rc = Shell(std::string(c.env) + " QEL_SCREEN=window timeout 10 " + QEL_BIN + " -h </dev/null >/dev/null 2>" +
+                               err.string() + "; echo $?");
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_EQ(rc, "252\n");
+  EXPECT_EQ(Slurp(err), std::string("QEL : no window ") + c.reason +
+                            " and no terminal to use instead; set DISPLAY or QEL_SCREEN\n");
+  fs::remove(err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowWithoutDisplay, ::testing::ValuesIn(kNoDisplayCases),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
