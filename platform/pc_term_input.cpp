@@ -165,6 +165,10 @@ size_t PcTermInput::One(std::string_view s, bool final, PcTermEvent& ev) {
   int mods = (mod & 1 ? kShift : 0) | (mod & 2 ? kAlt : 0) | (mod & 4 ? kCtrl : 0);
   const uint8_t key = f == '~' ? Tilde(params[0]) : Final(f);
   if (f == 'Z') mods |= kShift;
+  if (key == kKeyF5 && mods == kCtrl) {
+    ev.kind = PcTermEvent::kShot;
+    return i + 1;
+  }
   Press(codes, KeyScan(key), mods);
   return i + 1;
 }

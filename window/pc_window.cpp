@@ -1,16 +1,21 @@
 // The window front end (SDL2), a module that the program loads only when the window is chosen:
-// any mode drawn from video memory through the DAC or the direct-colour fields, scaled by a whole factor; real key presses and releases as set-1 codes
-// (extended keys with their E0h prefix, as the keyboard sends them); the host mouse into the
+// any mode drawn from video memory through the DAC or the direct-colour fields, scaled by a whole factor; the characters the host's layout gives typed
+// by the keys that give them on the program's keyboard, the other keys' presses and releases
+// as set-1 codes (extended keys with their E0h prefix, as the keyboard sends them); the title;
+// Ctrl+F5 writes a screen dump; the host mouse into the
 // mouse driver; the clipboard typed in with Shift+Insert or the middle button, and the text
 // layer copied out with Ctrl+Shift+C; closing the window ends the program through the exit path.
 #include <SDL.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/kbd_regs.h"
 #include "platform/keytable.h"
+#include "platform/pc_keys.h"
 #include "platform/pc_window_host.h"
 
 namespace {
@@ -77,6 +82,23 @@ constexpr KeyMap kHostKeys[] = {
     {SDL_SCANCODE_RGUI, kKeyRAlt, kExtended}, {SDL_SCANCODE_APPLICATION, kKeyRCtl, kExtended},
 };
 
+// The keys of the main block whose character depends on the host's layout: these type what the
+// layout gives (SDL's text input), the rest go by their place on the keyboard.
+constexpr bool TextKey(SDL_Scancode sc) {
+  return (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_0) || (sc >= SDL_SCANCODE_MINUS && sc <= SDL_SCANCODE_SLASH) ||
+         sc == SDL_SCANCODE_NONUSBACKSLASH;
+}
+
+// The first character of UTF-8 text, 0 for none.
+uint32_t FirstChar(const char* s) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s);
+  if (p[0] < 0x80) return p[0];
+  const int len = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : 2;
+  uint32_t u = p[0] & (0x7F >> len);
+  for (int i = 1; i < len && (p[i] & 0xC0) == 0x80; i++) u = u << 6 | (p[i] & 0x3F);
+  return u;
+}
+
 class Window final : public PcFrontEnd {
  public:
   bool Open() {
@@ -84,6 +106,7 @@ class Window final : public PcFrontEnd {
     window_ = SDL_CreateWindow("QEL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640, 400, 0);
     if (!window_) return false;
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    SDL_StartTextInput();
     return renderer_ != nullptr;
   }
 
@@ -117,6 +140,7 @@ class Window final : public PcFrontEnd {
 
   void Present(bool force) override {
     if (!force && std::chrono::steady_clock::now() - last_ < std::chrono::microseconds(16667)) return;
+    Title();
     Draw(false);
   }
 
@@ -156,17 +180,111 @@ class Window final : public PcFrontEnd {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         Held(e.key);
-        if (Clipboard(e.key)) return false;
+        if (Clipboard(e.key) || Dump(e.key)) return false;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) host->pasteStop();
-        for (const KeyMap& k : kHostKeys)
-          if (k.sdl == e.key.keysym.scancode) {
-            if (k.Extended()) host->kbdFeed(kScanExtended);
-            host->kbdFeed(uint8_t(k.Scan() | (e.type == SDL_KEYUP ? kScanBreak : 0)));
-            return true;
-          }
-        return false;
+        return Key(e.key);
+      // Text without a key press of its own: a key SDL does not know, or one that a tool maps
+      // for a moment.
+      case SDL_TEXTINPUT: return Type(e.text.text);
       default: return false;
     }
+  }
+
+  // A key of the main block types the character that the host's layout gives, which SDL's
+  // text input puts right behind the key's press; the other keys, and every key with Ctrl,
+  // the left Alt or the logo key held, go by their place, and the text behind them is dropped.
+  // A right Alt that leaves the key's own character is Alt (as on a US layout), one that
+  // changes it is AltGr. A key that went by place stays so until it is let go (its repeats and
+  // release), and one that typed sends no release: its character was pressed and let go whole.
+  bool Key(const SDL_KeyboardEvent& k) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    if (sc < 0 || sc >= SDL_NUM_SCANCODES) return false;
+    const bool down = k.type == SDL_KEYDOWN;
+    const KeyMap* place = nullptr;
+    for (const KeyMap& m : kHostKeys)
+      if (m.sdl == sc) place = &m;
+    std::string text;
+    SDL_Event next;
+    if (down && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT && SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+      text = next.text.text;
+    // Keys that the table lacks (a layout's own) type too.
+    const bool typing = TextKey(sc) || !place;
+    if (down && !byPlace_[sc] && typing && !(k.keysym.mod & (KMOD_CTRL | KMOD_LALT | KMOD_GUI))) {
+      const uint32_t u = text.empty() ? 0 : FirstChar(text.c_str());
+      const bool altOnly = (k.keysym.mod & KMOD_RALT) && u < 0x80 && (u == uint32_t(k.keysym.sym) ||
+                                                                      u == uint32_t(SDL_toupper(k.keysym.sym)));
+      if (!altOnly) return Type(text);  // nothing for a dead key, whose character comes later
+    }
+    if (!place || (!down && !byPlace_[sc])) return false;  // its press typed, or went to another window
+    byPlace_[sc] = down;
+    const uint8_t scan = place->Scan();
+    TrackModifier(scan, place->Extended(), down);
+    if (place->Extended()) host->kbdFeed(kScanExtended);
+    host->kbdFeed(uint8_t(scan | (down ? 0 : kScanBreak)));
+    return true;
+  }
+
+  // The characters of typed text, each by the keys that give it, around the modifiers held;
+  // one that no key gives is said once in the title.
+  bool Type(const std::string& utf8) {
+    bool typed = false;
+    for (size_t i = 0; i < utf8.size();) {
+      size_t n = 1;
+      while (i + n < utf8.size() && (uint8_t(utf8[i + n]) & 0xC0) == 0x80) n++;
+      const std::string one = utf8.substr(i, n);
+      i += n;
+      const std::string cp = host->cp437FromUtf8(one);
+      std::vector<uint8_t> codes;
+      if (cp.size() == 1 && host->charCodes(uint8_t(cp[0]), host->kbdLeds() & 4, codes, held_)) {
+        for (uint8_t c : codes) host->kbdFeed(c);
+        typed = true;
+      } else if (untypeable_.find(one) == std::string::npos) {
+        untypeable_ += one;
+        host->titleNote("\u201C" + one + "\u201D: no key of this keyboard gives it");
+        Title();
+      }
+    }
+    return typed;
+  }
+
+  // The modifier keys down on the program's keyboard, as their make codes, for the typing of
+  // characters around them.
+  void TrackModifier(uint8_t scan, bool extended, bool down) {
+    if (!host->modifierScan(scan)) return;
+    const uint16_t h = uint16_t(scan | (extended ? kPcHeldExtended : 0));
+    std::erase(held_, h);
+    if (down) held_.push_back(h);
+  }
+
+  // Ctrl+F5 writes a screen dump; the program sees neither F5 (press, repeats and release)
+  // nor the dump, only the Ctrl around it.
+  bool Dump(const SDL_KeyboardEvent& k) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    if (k.type == SDL_KEYUP) {
+      if (dumpKey_ != sc) return false;
+      dumpKey_ = SDL_SCANCODE_UNKNOWN;
+      return true;
+    }
+    if (dumpKey_ == sc) return true;
+    const uint16_t mod = k.keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI);
+    if (sc != SDL_SCANCODE_F5 || !(mod & KMOD_CTRL) || (mod & ~KMOD_CTRL)) return false;
+    dumpKey_ = sc;
+    host->dumpKey();
+    Title();
+    return true;
+  }
+
+  void Title() {
+    const std::string t = host->title();
+    if (t == title_) return;
+    title_ = t;
+    // X11 converts the title to the desktop's UTF-8 name through the character type of the
+    // locale, which is C in this program: a UTF-8 one is lent for the call.
+    const std::string was = setlocale(LC_CTYPE, nullptr);
+    const bool lent = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    SDL_SetWindowTitle(window_, t.c_str());
+    if (lent) setlocale(LC_CTYPE, was.c_str());
   }
 
   // Shift+Insert pastes, Ctrl+Shift+C copies the text layer; the program sees neither Insert
@@ -274,6 +392,11 @@ class Window final : public PcFrontEnd {
   int pointerX_ = 0, pointerY_ = 0;
   uint8_t buttons_ = 0;  // left and right, as the mouse driver gets them
   SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // Insert or C of a clipboard key, until released
+  SDL_Scancode dumpKey_ = SDL_SCANCODE_UNKNOWN;    // F5 of Ctrl+F5, until released
+  bool byPlace_[SDL_NUM_SCANCODES] = {};           // keys down that went by their place
+  std::vector<uint16_t> held_;                     // modifier make codes the program has down
+  std::string untypeable_;                         // characters said in the title already
+  std::string title_;
 };
 
 }  // namespace

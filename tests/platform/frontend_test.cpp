@@ -158,7 +158,8 @@ class WindowFrontEnd : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
   std::string Probe(const char* what, const std::string& then) {
     const std::string ready = (dir_ / "ready").string();
-    const std::string script = "QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir_ / "codes").string() +
+    // xdotool reads the window's title (not all ASCII) through the locale.
+    const std::string script = "export LC_ALL=C.UTF-8; QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir_ / "codes").string() +
                                " " + what + " " + ready + " 2>" + (dir_ / "err").string() + " & p=$!; " +
                                "for i in $(seq 100); do [ -s " + ready + " ] && break; sleep 0.1; done; " + then +
                                "; wait $p; echo $? > " + (dir_ / "rc").string();
@@ -178,30 +179,33 @@ TEST_F(WindowFrontEnd, PlanarModeInAWindowAndClosingIt) {
   EXPECT_EQ(Slurp(dir_ / "rc"), "255\n") << "closing the window ends the program through the exit path";
 }
 
-// Real presses and releases reach vector 9 as the keyboard sends them: the release of b before
-// that of Shift, extended keys with their E0h prefix.
+// Keys without a character reach vector 9 as the keyboard sends them, in the order pressed and
+// released, extended keys with their E0h prefix; a character key types its character whole,
+// with the Shift held for it doing the Shift's work.
 TEST_F(WindowFrontEnd, KeyPressesAndReleasesAsSet1Codes) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
-              "xdotool key --window $w a shift+b Up KP_Enter Escape");
-  EXPECT_EQ(Slurp(dir_ / "codes"), "1E\n9E\n2A\n30\nAA\nB0\nE0\n48\nE0\nC8\nE0\n1C\nE0\n9C\n01\n81\n");
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
+              "xdotool key --window $w a shift+b shift+Up KP_Enter Escape");
+  EXPECT_EQ(Slurp(dir_ / "codes"),
+            "1E\n9E\n2A\n30\nB0\nAA\n2A\nE0\n48\nAA\nE0\nC8\nE0\n1C\nE0\n9C\n01\n81\n");
   EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
 }
 
 // The host pointer's motion in pixels of the screen shown is the motion in mickeys (the window
-// is at a scale of 1 here); left and right reach the driver. The key q ends the first wait,
-// whatever motion brought the pointer in.
+// is at a scale of 1 here); left and right reach the driver. F1's release ends the second wait,
+// whatever motion brought the pointer in; keys of their own place (F2, F3) go pressed and
+// released apart, so that a motion between them shows.
 TEST_F(WindowFrontEnd, MouseMotionAndButtons) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
-                "xdotool mousemove --window $w 100 100; sleep 0.2; xdotool key --window $w q; sleep 0.2; "
-                "xdotool mousemove_relative 10 20; sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool key --window $w a; sleep 0.2; "
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
+                "xdotool mousemove --window $w 100 100; sleep 0.2; xdotool key --window $w F1; sleep 0.2; "
+                "xdotool mousemove_relative 10 20; sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool key --window $w F2; sleep 0.2; "
                 "xdotool mouseup 1; xdotool mousedown 3; sleep 0.2; xdotool mousemove_relative -- -5 -7; sleep 0.2; "
-                "xdotool key --window $w b; sleep 0.2; xdotool mouseup 3; sleep 0.2; xdotool key --window $w Escape");
+                "xdotool key --window $w F3; sleep 0.2; xdotool mouseup 3; sleep 0.2; xdotool key --window $w Escape");
   std::string codes = Slurp(dir_ / "codes");
-  const size_t after = codes.find("90\n");
+  const size_t after = codes.find("BB\n");
   ASSERT_NE(after, std::string::npos) << codes;
-  EXPECT_EQ(codes.substr(after + 3), "1E\nM 10 20 1\n9E\n30\nM -5 -7 2\nB0\n01\nM 0 0 0\n81\n");
+  EXPECT_EQ(codes.substr(after + 3), "3C\nM 10 20 1\nBC\n3D\nM -5 -7 2\nBD\n01\nM 0 0 0\n81\n");
   EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
 }
 
@@ -212,7 +216,7 @@ TEST_F(WindowFrontEnd, MouseMotionAndButtons) {
 TEST_F(WindowFrontEnd, ClipboardPasteAndCopy) {
   if (!Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xdotool or xclip is not installed";
   const std::string copied = (dir_ / "copied").string();
-  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
                 "printf \"x\\342\\202\\254Y\\nz\\303\\266\" | xclip -selection clipboard >/dev/null 2>&1; sleep 0.2; "
                 "xdotool key --window $w shift+Insert; sleep 0.5; "
                 "xdotool key --window $w ctrl+shift+c; sleep 0.3; xclip -o -selection clipboard > " + copied + "; "
@@ -229,7 +233,7 @@ TEST_F(WindowFrontEnd, ClipboardPasteAndCopy) {
 // between keys here, so the rest of a long text is still queued when the key comes.
 TEST_F(WindowFrontEnd, MiddleButtonPastesAndAKeyStopsIt) {
   if (!Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xdotool or xclip is not installed";
-  Probe("slow", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+  Probe("slow", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
                 "printf \"%0500d\" 0 | xclip -selection clipboard >/dev/null 2>&1; sleep 0.2; "
                 "xdotool mousemove --window $w 50 50 click 2; sleep 0.3; xdotool key --window $w Escape");
   const std::string codes = Slurp(dir_ / "codes");
