@@ -156,10 +156,11 @@ class WindowFrontEnd : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  std::string Probe(const char* what, const std::string& then) {
+  // setup runs before the probe starts (a keyboard layout, the environment).
+  std::string Probe(const char* what, const std::string& then, const std::string& setup = "") {
     const std::string ready = (dir_ / "ready").string();
     // xdotool reads the window's title (not all ASCII) through the locale.
-    const std::string script = "export LC_ALL=C.UTF-8; QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir_ / "codes").string() +
+    const std::string script = "export LC_ALL=C.UTF-8; " + setup + " QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir_ / "codes").string() +
                                " " + what + " " + ready + " 2>" + (dir_ / "err").string() + " & p=$!; " +
                                "for i in $(seq 100); do [ -s " + ready + " ] && break; sleep 0.1; done; " + then +
                                "; wait $p; echo $? > " + (dir_ / "rc").string();
@@ -243,4 +244,93 @@ TEST_F(WindowFrontEnd, MiddleButtonPastesAndAKeyStopsIt) {
   EXPECT_LT(zeros, 500u) << "the paste went on after Esc";
   EXPECT_EQ(codes.substr(codes.size() - 6), "01\n81\n");
   EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
+}
+
+// Typed text reaches the program as the keys that give each character on its own keyboard:
+// a letter, a quote with the Shift held for it doing the Shift's work, and characters of the
+// Caps Lock layer that the host's keymap lacks (which the tool types through a key SDL does not
+// know, so that the text comes without a key of its own).
+TEST_F(WindowFrontEnd, TypedCharactersComeAsTheKeysThatGiveThem) {
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
+                "xdotool type --window $w z\\\"\303\266\303\251; sleep 0.2; xdotool key --window $w Escape");
+  EXPECT_EQ(Slurp(dir_ / "codes"), "2C\nAC\n2A\n28\nA8\nAA\n3A\n0B\n8B\nBA\n3A\n27\nA7\nBA\n01\n81\n");
+  EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
+}
+
+// On the host's German and French layouts the keys type what they show: each character by the
+// keys that give it on the program's keyboard (z and y, a and q where the layout has them, o
+// umlaut and e acute through the Caps Lock layer). A character that no key gives is not typed
+// and the title says so. Some virtual X servers keep their keymap whatever setxkbmap asks:
+// there the layouts cannot be tried.
+TEST_F(WindowFrontEnd, GermanAndFrenchLayoutsTypeWhatTheKeysShow) {
+  if (!Have("xdotool") || !Have("setxkbmap")) GTEST_SKIP() << "xdotool or setxkbmap is not installed";
+  const std::string name = (dir_ / "name").string(), layout = (dir_ / "layout").string();
+  auto typed = [&](const char* map, const std::string& keys) {
+    const std::string log = Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; " +
+                                              keys + "; sleep 0.3; xdotool getwindowname $w > " + name +
+                                              "; xdotool key --window $w Escape",
+                                  std::string("setxkbmap ") + map + "; setxkbmap -query | grep layout > " + layout + ";");
+    EXPECT_EQ(Slurp(dir_ / "rc"), "0\n") << log;
+    return Slurp(dir_ / "codes");
+  };
+  const std::string de = typed("de", "xdotool type --window $w zy\303\266\303\274\303\237; xdotool key --window $w shift+2");
+  if (Slurp(dir_ / "layout").find(" de") == std::string::npos)
+    GTEST_SKIP() << "this X server keeps its keymap: " << Slurp(dir_ / "layout");
+  EXPECT_EQ(de, "2C\nAC\n15\n95\n3A\n0B\n8B\nBA\n3A\n0C\n8C\nBA\n"  // z y, o and u umlaut
+                "2A\n28\nA8\nAA\n"                                     // Shift+2: the quote
+                "01\n81\n");
+  EXPECT_NE(Slurp(dir_ / "name").find("\u201C\u00DF\u201D: no key of this keyboard gives it"), std::string::npos)
+      << Slurp(dir_ / "name");
+  EXPECT_EQ(typed("fr", "xdotool type --window $w aq\303\251\\&\303\250"),
+            "1E\n9E\n10\n90\n3A\n27\nA7\nBA\n2A\n08\n88\nAA\n01\n81\n");
+  EXPECT_NE(Slurp(dir_ / "name").find("\u201C\u00E8\u201D: no key of this keyboard gives it"), std::string::npos)
+      << Slurp(dir_ / "name");
+}
+
+// Ctrl+F5 writes the next dump into QEL_SHOTS and names it in the window's title; the program
+// sees only the Ctrl around it.
+TEST_F(WindowFrontEnd, CtrlF5WritesAScreenDump) {
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const fs::path shots = dir_ / "shots";
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
+                "xdotool getwindowname $w > " + (dir_ / "before").string() + "; xdotool key --window $w ctrl+F5; "
+                "sleep 0.3; xdotool getwindowname $w > " + (dir_ / "name").string() + "; xdotool key --window $w Escape",
+        "export QEL_SHOTS=" + shots.string() + ";");
+  EXPECT_EQ(Slurp(dir_ / "codes"), "1D\n9D\n01\n81\n");
+  EXPECT_EQ(Slurp(dir_ / "before"), "QEL \u2014 text 80\u00D725\n");
+  EXPECT_EQ(Slurp(dir_ / "name"), "QEL \u2014 text 80\u00D725 \u2014 screen dump " + (shots / "0001").string() + ".png and .txt\n");
+  EXPECT_EQ(Slurp(shots / "0001.txt").substr(0, 13), "Hello, probe ");
+  EXPECT_TRUE(fs::exists(shots / "0001.png"));
+}
+
+// QEL at the terminal: the title (OSC 2) names the program, the job and the mode, and the break
+// level while one is open on the console; Ctrl+F5 writes a dump and names it there; the
+// terminal's own title comes back at the end.
+TEST_F(TerminalTest, TitleShowsTheBreakLevelAndCtrlF5Dumps) {
+  const fs::path shots = dir_ / "shots";
+  std::ofstream(dir_ / "run.sh") << "QEL_SHOTS=" << shots.string() << " QEL_SCREEN=terminal " << QEL_BIN
+                                 << " -eval . .\necho $? > " << (dir_ / "rc") << "\nsleep 30\n";
+  Tmux("new-session -d -x 100 -y 30 'sh " + (dir_ / "run.sh").string() + "'");
+  const std::string before = Tmux("display -p '#{pane_title}'");
+  auto title = [&] { return Tmux("display -p '#{pane_title}'"); };
+  ASSERT_TRUE(Until([&] { return Pane().find("virtual processor") != std::string::npos; })) << Pane();
+  ASSERT_TRUE(Until([&] { return title() == "QEL -eval \u2014 text 80\u00D725\n"; })) << title();
+  Tmux("send-keys -l '{{\\+}{.}{}{}}$'");
+  Tmux("send-keys Enter");
+  ASSERT_TRUE(Until([&] { return title() == "QEL -eval \u2014 text 80\u00D725 \u2014 break level 1 \u2014 Esc returns\n"; }))
+      << title();
+  Tmux("send-keys C-F5");
+  ASSERT_TRUE(Until([&] { return fs::exists(shots / "0001.txt"); }));
+  EXPECT_TRUE(fs::exists(shots / "0001.png"));
+  EXPECT_NE(Slurp(shots / "0001.txt").find("virtual processor"), std::string::npos);
+  ASSERT_TRUE(Until([&] { return title().find("screen dump " + (shots / "0001").string() + ".png and .txt") != std::string::npos; }))
+      << title();
+  Tmux("send-keys Escape");
+  ASSERT_TRUE(Until([&] { return title().find("break level") == std::string::npos; })) << title();
+  Tmux("send-keys Escape");
+  ASSERT_TRUE(Until([&] { return Pane().find("Press any key") != std::string::npos; })) << Pane();
+  Tmux("send-keys Space");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(title(), before);
 }
