@@ -309,10 +309,10 @@ TEST_F(WindowFrontEnd, CtrlF5WritesAScreenDump) {
 // terminal's own title comes back at the end.
 TEST_F(TerminalTest, TitleShowsTheBreakLevelAndCtrlF5Dumps) {
   const fs::path shots = dir_ / "shots";
-  std::ofstream(dir_ / "run.sh") << "QEL_SHOTS=" << shots.string() << " QEL_SCREEN=terminal " << QEL_BIN
-                                 << " -eval . .\necho $? > " << (dir_ / "rc") << "\nsleep 30\n";
+  std::ofstream(dir_ / "run.sh") << "printf '\\033]2;before\\007'\nQEL_SHOTS=" << shots.string()
+                                 << " QEL_SCREEN=terminal " << QEL_BIN << " -eval . .\necho $? > " << (dir_ / "rc")
+                                 << "\nsleep 30\n";
   Tmux("new-session -d -x 100 -y 30 'sh " + (dir_ / "run.sh").string() + "'");
-  const std::string before = Tmux("display -p '#{pane_title}'");
   auto title = [&] { return Tmux("display -p '#{pane_title}'"); };
   ASSERT_TRUE(Until([&] { return Pane().find("virtual processor") != std::string::npos; })) << Pane();
   ASSERT_TRUE(Until([&] { return title() == "QEL -eval \u2014 text 80\u00D725\n"; })) << title();
@@ -332,5 +332,5 @@ TEST_F(TerminalTest, TitleShowsTheBreakLevelAndCtrlF5Dumps) {
   ASSERT_TRUE(Until([&] { return Pane().find("Press any key") != std::string::npos; })) << Pane();
   Tmux("send-keys Space");
   EXPECT_EQ(Status(), 0);
-  EXPECT_EQ(title(), before);
+  EXPECT_TRUE(Until([&] { return title() == "before\n"; })) << title();
 }
