@@ -57,13 +57,12 @@ void Isr() {
   MemInit();
   PcOpen();
   PcSetVector(kVecKeyboard, Isr);
-  uint8_t* text = PcPhys(0xB8000);
   while (!redraw) PcKeyWait();
   // A screen that changes between every two presents, for two seconds.
   const uint64_t start = Now(), frames = pcFramesDrawn;
   uint64_t presents = 0;
   while (Now() - start < 2000000000u) {
-    text[2 * (presents % 2000)] = uint8_t('A' + presents / 2000 % 26);
+    PcWrite8(0xB8000 + 2 * (presents % 2000), uint8_t('A' + presents / 2000 % 26));
     PcPresent();
     presents++;
   }
@@ -124,11 +123,10 @@ int Window() {
   PcRegs r;
   r.eax = VbeAx(kVbeSetMode), r.ebx = 0x105;  // 1024 x 768, 8 bits a pixel
   PcInt(kIntVideo, r);
-  uint8_t* w = PcPhys(0xA0000);
   const uint64_t start = Now(), frames = pcFramesDrawn;
   uint64_t presents = 0;
   while (Now() - start < 2000000000u) {
-    w[presents % 65536] = uint8_t(presents / 65536);  // every pass over the bank differs
+    PcWrite8(0xA0000 + presents % 65536, uint8_t(presents / 65536));  // every pass over the bank differs
     PcPresent();
     presents++;
   }

@@ -16,15 +16,24 @@ DispState& S = dispState;
 
 // ---- video memory through the read and write windows
 
-// Host bytes of window w at offset off of its bank, with how many may be used in one go;
-// null when the window is missing or only reachable byte by byte.
-inline uint8_t* WinBytes(bool write, uint32_t off, uint32_t* span) {
-  const uint32_t ref = write ? S.writeWin : S.readWin;
-  if (!ref || !(write ? S.writePhys : S.readPhys)) return nullptr;
+// Host bytes of the read or write window at offset off of its bank, with how many may be used
+// in one go; null when the window is missing or only reachable byte by byte. Only the bytes to
+// be written count as written, so that the screen redraws no more than they change.
+inline const uint8_t* ReadBytes(uint32_t off, uint32_t* span) {
+  if (!S.readWin || !S.readPhys) return nullptr;
   uint32_t avail = 0;
-  uint8_t* p = PcPhys(ref + off, &avail);
+  const uint8_t* p = PcPhysRead(S.readWin + off, &avail);
   if (!p || !avail) return nullptr;
   *span = std::min(*span, avail);
+  return p;
+}
+
+inline uint8_t* WriteBytes(uint32_t off, uint32_t* span) {
+  if (!S.writeWin || !S.writePhys) return nullptr;
+  uint32_t n = *span;
+  uint8_t* p = PcPhysWrite(S.writeWin + off, &n);
+  if (!p || !n) return nullptr;
+  *span = n;
   return p;
 }
 
@@ -34,7 +43,7 @@ void VidRead(uint32_t o, uint8_t* dst, uint32_t n) {
     DispBank(0, o);
     const uint32_t off = o & 0xFFFF;
     uint32_t span = std::min(n, 0x10000 - off);
-    if (uint8_t* p = WinBytes(false, off, &span)) {
+    if (const uint8_t* p = ReadBytes(off, &span)) {
       std::memcpy(dst, p, span);
     } else if (S.readWin) {
       for (uint32_t i = 0; i < span; i++) dst[i] = PcRead8(S.readWin + off + i);
@@ -50,7 +59,7 @@ void VidWrite(uint32_t o, const uint8_t* src, uint32_t n) {
     DispBank(1, o);
     const uint32_t off = o & 0xFFFF;
     uint32_t span = std::min(n, 0x10000 - off);
-    if (uint8_t* p = WinBytes(true, off, &span)) {
+    if (uint8_t* p = WriteBytes(off, &span)) {
       std::memcpy(p, src, span);
     } else if (S.writeWin) {
       for (uint32_t i = 0; i < span; i++) PcWrite8(S.writeWin + off + i, src[i]);
@@ -92,7 +101,7 @@ void VidFill(uint32_t o, const Pattern& pat, uint32_t n) {
     DispBank(1, o);
     const uint32_t off = o & 0xFFFF;
     uint32_t span = std::min(n, 0x10000 - off);
-    if (uint8_t* p = WinBytes(true, off, &span)) {
+    if (uint8_t* p = WriteBytes(off, &span)) {
       FillBytes(p, span, pat, phase);
     } else if (S.writeWin) {
       for (uint32_t i = 0; i < span; i++) PcWrite8(S.writeWin + off + i, pat.b[(phase + i) % 48]);
@@ -226,7 +235,7 @@ uint32_t LoadPixel(uint32_t o) {
   const uint32_t off = o & 0xFFFF;
   uint8_t b[4] = {0, 0, 0, 0};
   uint32_t span = B;
-  const uint8_t* p = off + B <= 0x10000 ? WinBytes(false, off, &span) : nullptr;
+  const uint8_t* p = off + B <= 0x10000 ? ReadBytes(off, &span) : nullptr;
   if (p && span == B) std::memcpy(b, p, B);
   else VidRead(o, b, B);
   return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
@@ -239,7 +248,7 @@ void StorePixel(uint32_t o, uint32_t v) {
   const uint32_t off = o & 0xFFFF;
   const uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
   uint32_t span = B;
-  uint8_t* p = off + B <= 0x10000 ? WinBytes(true, off, &span) : nullptr;
+  uint8_t* p = off + B <= 0x10000 ? WriteBytes(off, &span) : nullptr;
   if (p && span == B) std::memcpy(p, b, B);
   else VidWrite(o, b, B);  // a pixel across a bank boundary, or a window without host bytes
 }

@@ -9,7 +9,6 @@
 #include "display/disp_state.h"
 #include "platform/pc.h"
 #include "platform/vga_regs.h"
-#include "console/con.h"
 #include "runtime/file.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
@@ -159,7 +158,7 @@ void DispWinSet(uint16_t x, uint16_t y, uint16_t c, uint16_t r) {
     S.flags &= uint16_t(~kDispCursor);
     PcSetTextLayer(DispCells(), S.cols, S.rows);
   }
-  ConClear(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
+  DispWindowChanged();
 }
 
 void DispCurGet(uint32_t* col, uint32_t* row) {
@@ -224,7 +223,9 @@ void DispCurShapeSet(uint8_t code) {
 void DispCellGet(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr) {
   uint8_t c = 32, a = 7;
   if (!DispBatch()) {
-    const uint8_t* cells = DispCells();
+    const uint8_t* cells = !S.textBuf                    ? nullptr
+                           : S.textBuf == kVgaTextScreen ? PcPhysRead(kVgaTextScreen)
+                                                         : static_cast<const uint8_t*>(LinToPtr(S.textBuf));
     c = a = 0;
     if (cells && col < S.cols && row < S.rows) {
       const uint8_t* cell = cells + 2 * (row * S.cols + col);
@@ -237,11 +238,13 @@ void DispCellGet(uint32_t col, uint32_t row, uint8_t* ch, uint8_t* attr) {
 
 void DispCellPut(uint32_t col, uint32_t row, uint8_t ch, uint8_t attr) {
   if (DispBatch() || !S.cols || !S.rows) return;
-  uint8_t* cells = DispCells();
-  if (!cells) return;
+  if (!S.textBuf) return;
   if (col >= S.cols) col = S.cols - 1u;
   if (row >= S.rows) row = S.rows - 1u;
-  uint8_t* cell = cells + 2 * (row * S.cols + col);
+  const uint32_t at = S.textBuf + 2 * (row * S.cols + col);
+  uint32_t two = 2;
+  uint8_t* cell = S.textBuf == kVgaTextScreen ? PcPhysWrite(at, &two) : static_cast<uint8_t*>(LinToPtr(at));
+  if (!cell || two < 2) return;
   cell[0] = ch, cell[1] = attr;
   if (TextMode() || (S.flags & kDispHold)) return;
   const uint32_t x = S.orgX + 8 * col, y = S.orgY + 16 * row;
@@ -263,12 +266,9 @@ void DispCellHold(uint8_t hold) {
 
 // ---- the information line
 
-void DispInfo() {
-  if (DispBatch()) {
-    ConPutStr("!Disp: Batch\n");
-    return;
-  }
-  char line[128];
+const char* DispInfo() {
+  if (DispBatch()) return "!Disp: Batch\n";
+  static char line[128];
   int n;
   if (TextMode()) {
     n = std::snprintf(line, sizeof line, "!Disp: Text (%ux%ux4)%s", unsigned(S.cols),
@@ -286,7 +286,7 @@ void DispInfo() {
     if (S.flags & kDispGsc) n += std::snprintf(line + n, sizeof line - size_t(n), ", Gsc");
   }
   std::snprintf(line + n, sizeof line - size_t(n), "\n");
-  ConPutStr(line);
+  return line;
 }
 
 const uint8_t* DispFontData() {

@@ -72,7 +72,14 @@ void PcFarCall(uint32_t segoff, PcRegs& regs);
 // follow it up to the end of the 64 KiB window, text screen or ROM (or of VP memory), so that a
 // row may be written in one go. It gives null for the graphics window in the planar mode, whose
 // bytes must go through PcRead8/PcWrite8 (latches, map mask, bit mask, write mode).
+// The bytes it makes reachable in video memory count as written (the screen shows them again)
+// until the screen is next shown: a pointer kept longer must be taken again for later writes.
 uint8_t* PcPhys(uint32_t lin, uint32_t* avail = nullptr);
+// The same for reading only, which leaves the screen as it is.
+const uint8_t* PcPhysRead(uint32_t lin, uint32_t* avail = nullptr);
+// The same for writing *span bytes at lin: *span is cut to what follows in one go, and only
+// those bytes count as written, so that the screen redraws no more than they change.
+uint8_t* PcPhysWrite(uint32_t lin, uint32_t* span);
 uint8_t PcRead8(uint32_t lin);
 void PcWrite8(uint32_t lin, uint8_t value);
 // count writes of one value at lin, lin + 1, ..., with the effect of as many PcWrite8 calls (in
@@ -90,7 +97,8 @@ void PcKeyLook();
 void PcKeyWait();
 // Called once at the end, before the start-up mode is restored: the last screen dump.
 void PcFinalShot();
-// Ask the front end to show what changed (it also redraws on its own timer).
+// Ask the front end to show what changed (at most 60 times a second; the looks at the keyboard
+// show it too).
 void PcPresent();
 
 // The text layer in graphics modes, for screen dumps and the terminal: the display's buffer of

@@ -73,13 +73,13 @@ void Palette(PcRegs& r) {
       mode = uint8_t(r.bl() ? mode | kAttrBlink : mode & ~kAttrBlink);
       break;
     }
-    case kPalGetAttr: if (r.bl() < kAttrRegisters) PcRegs::SetHi(r.ebx, a.attr[r.bl()]); break;
-    case kPalGetOverscan: PcRegs::SetHi(r.ebx, a.attr[kAttrOverscan]); break;
+    case kPalGetAttr: if (r.bl() < kAttrRegisters) PcRegs::SetHi(r.ebx, a.attr[r.bl()]); return;
+    case kPalGetOverscan: PcRegs::SetHi(r.ebx, a.attr[kAttrOverscan]); return;
     case kPalGetAll: {
       uint8_t regs[kAttrPalettes + 1];
       std::memcpy(regs, a.attr, kAttrPalettes), regs[kAttrPalettes] = a.attr[kAttrOverscan];
       Store(EsDx(r), regs, sizeof regs);
-      break;
+      return;
     }
     case kPalSetDac: {
       uint8_t* e = a.dac[r.bx() & 0xFF];
@@ -98,15 +98,16 @@ void Palette(PcRegs& r) {
     case kPalGetDac: {
       const uint8_t* e = a.dac[r.bx() & 0xFF];
       PcRegs::SetHi(r.edx, e[0]), PcRegs::SetHi(r.ecx, e[1]), PcRegs::SetLo(r.ecx, e[2]);
-      break;
+      return;
     }
     case kPalGetDacBlock: {
       const uint32_t first = r.bx(), count = r.cx();
       for (uint32_t i = 0; i < count && first + i < 256; i++) Store(EsDx(r) + 3 * i, a.dac[first + i], 3);
-      break;
+      return;
     }
     default: return;
   }
+  PcVgaRepaint();  // the colours of the whole picture may have changed
 }
 
 // Function 11h: the character generator.
@@ -138,6 +139,7 @@ void CharGen(PcRegs& r) {
       return;
     default: return;
   }
+  PcVgaRepaint();  // every character on the text screen may look different
 }
 
 // Function 1Ah: display combination code, a VGA with colour display.

@@ -16,7 +16,9 @@
 #include "platform/mouse.h"
 #include "platform/pc_keys.h"
 #include "platform/pc_machine.h"
+#include "platform/pc_render.h"
 #include "platform/pc_shots.h"
+#include "platform/pc_surface.h"
 #include "runtime/msg.h"
 
 namespace {
@@ -93,7 +95,9 @@ class Headless final : public PcFrontEnd {
     PcHangUp("KbdWait : No more keys");
   }
 
-  void Present(bool) override {}
+  // Nobody watches: the screen is rendered only for the dumps.
+  bool Watched() const override { return false; }
+  void Show(const PcSurface&, bool) override {}
   bool Heard() const override { return false; }
   void Final() override { Shot(); }
 
@@ -113,9 +117,10 @@ class Headless final : public PcFrontEnd {
     if (shots_.empty()) return;
     char name[32];
     std::snprintf(name, sizeof name, "/%04u", ++count_);
+    PcSurfaceUpdate(screen_, true);
     const std::string base = shots_ + name;
     std::string failed;
-    if (!PcDumpWrite(base, &failed)) {
+    if (!PcDumpWrite(base, screen_.frame, &failed)) {
       const int err = errno;
       shots_.clear();  // one report, and no second try on the way out
       MsgDetail("cannot write '%s': %s", failed.c_str(), std::strerror(err));
@@ -131,6 +136,7 @@ class Headless final : public PcFrontEnd {
   bool ahead_ = false;
   std::string fault_, shots_;
   unsigned count_ = 0;
+  PcSurface screen_;  // what the last dump showed, drawn again where it changed
 };
 
 }  // namespace

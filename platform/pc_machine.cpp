@@ -12,7 +12,7 @@
 #include "platform/kbd_regs.h"
 #include "platform/keytable.h"
 #include "platform/mouse.h"
-#include "platform/pc_render.h"
+#include "platform/pc_surface.h"
 #include "runtime/msg.h"
 
 namespace {
@@ -22,6 +22,8 @@ bool active = false;
 bool headless = false;
 bool gone = false;
 unsigned afterGone = 0;
+PcSurface surface;
+std::chrono::steady_clock::time_point shown{};
 
 struct PortRange {
   uint16_t first, last;
@@ -42,6 +44,16 @@ const PortRange* Port(uint16_t port) {
   for (const PortRange& r : kPorts)
     if (port >= r.first && port <= r.last) return &r;
   return nullptr;
+}
+
+// Brings the surface up to date and shows it; without force at most 60 times a second.
+void Present(bool force) {
+  if (!front || !front->Watched()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - shown < std::chrono::microseconds(16667)) return;
+  shown = now;
+  const bool changed = PcSurfaceUpdate(surface, front->TextAsPixels());
+  front->Show(surface, changed);
 }
 
 }  // namespace
@@ -93,6 +105,8 @@ void PcOpen() {
     if (want != "headless") std::fprintf(stderr, "QEL : QEL_SCREEN=%s is not a front end; running headless\n", want.c_str());
     front = PcHeadlessOpen();
   }
+  surface = PcSurface{};
+  shown = {};
   active = true;
 }
 
@@ -110,7 +124,7 @@ bool PcHeadless() { return active && headless; }
 
 void PcKeyLook() {
   if (!front) return;
-  front->Present(false);
+  Present(false);
   front->Pump(false);
 }
 
@@ -127,13 +141,11 @@ void PcKeyWait() {
     PcKbdFeed(KeyScan(kKeySpc)), PcKbdFeed(KeyScan(kKeySpc) | kScanBreak);
     return;
   }
-  front->Present(true);
+  Present(true);
   front->Pump(true);
 }
 
-void PcPresent() {
-  if (front) front->Present(false);
-}
+void PcPresent() { Present(false); }
 
 void PcHangUp(const char* why) {
   gone = true;

@@ -50,8 +50,32 @@ struct PcAdapter {
   // The display's text buffer in graphics modes (cells of character and attribute).
   const uint8_t* layer = nullptr;
   uint16_t layerCols = 0, layerRows = 0;
+
+  // What was written since a reader of the screen last looked, so that it redraws only that:
+  // the displayed bytes (of the text screen, the planes or linear memory, from offset 0) in
+  // pages of 1 << kPcPageShift, each stamped with the epoch of its last write, and the epoch
+  // of the last change of the whole picture (mode, DAC, attributes, font). A reader takes
+  // the stamps from the epoch after its last look; each look starts a new epoch.
+  std::vector<uint64_t> stamps;
+  uint32_t shownBytes = 0;
+  uint64_t epoch = 1, repaint = 1;
 };
 extern PcAdapter pcVga;
+constexpr uint32_t kPcPageShift = 7;
+
+// How the shown bytes of video memory make up the screen: row y (a cell row in text modes, a
+// scan line otherwise) is the span bytes from y * pitch.
+struct PcScreenLayout {
+  uint32_t pitch, span, rows;
+};
+PcScreenLayout PcVgaLayout();
+// n bytes of video memory from offset off were written (those that are not shown are ignored).
+void PcVgaTouch(uint32_t off, uint32_t n);
+inline void PcVgaTouch1(uint32_t off) {
+  if (off < pcVga.shownBytes) pcVga.stamps[off >> kPcPageShift] = pcVga.epoch;
+}
+// The whole picture may look different (its colours, its font, its mode).
+void PcVgaRepaint();
 
 void PcVgaReset();
 void PcVgaSetMode(uint16_t mode, const PcModeInfo* vbe, bool clear);
@@ -107,13 +131,21 @@ uint32_t PcSpeakerHz();  // from the divisor of channel 2
 // The BIOS keyboard service: the handler vector 9 holds until a program installs its own.
 void PcBiosKeyboard();
 
-// Front ends.
+// Front ends: they take host events and show the surface that the machine's renderer gives
+// them; none of them reads the adapter's registers.
+struct PcSurface;
 struct PcFrontEnd {
   virtual ~PcFrontEnd() = default;
   // Take host events (keys, resize, close) and feed scan codes; with wait, block until one came.
   virtual void Pump(bool wait) = 0;
-  // Show what changed since the last call; without force at most 60 times a second.
-  virtual void Present(bool force) = 0;
+  // Whether anybody sees the screen (the machine renders nothing for a front end that says no),
+  // and whether text modes are drawn as pixels or as cells only.
+  virtual bool Watched() const { return true; }
+  virtual bool TextAsPixels() const { return true; }
+  // Show the surface, just brought up to date (at most 60 times a second but at a wait);
+  // changed: whether anything in it changed since the last call. The surface stays valid and
+  // unchanged until the next call, for redraws of the front end's own.
+  virtual void Show(const PcSurface& s, bool changed) = 0;
   virtual void Bell() {}
   // Whether a person hears the speaker: a tone for nobody need not last.
   virtual bool Heard() const { return true; }

@@ -5,6 +5,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -105,91 +106,66 @@ bool PcTextCells(const uint8_t** cells, uint16_t* cols, uint16_t* rows) {
   return pcVga.layer != nullptr;
 }
 
-void PcRenderFrame(PcFrame& f) {
+void PcFrameSize(int* width, int* height) {
   const PcAdapter& a = pcVga;
-  if (a.kind == PcKind::Text) {
-    f.width = a.textCols * 8, f.height = a.textRows * 16;
-    f.px.assign(size_t(f.width) * f.height, 0);
-    for (int row = 0; row < a.textRows; row++)
-      for (int col = 0; col < a.textCols; col++) {
-        const uint8_t* cell = a.text + 2 * (row * a.textCols + col);
-        uint32_t fg, bg;
-        PcCellColours(cell[1], &fg, &bg);
-        const uint8_t* glyph = a.font + 32 * cell[0];
-        for (int y = 0; y < 16; y++) {
-          const uint8_t bits = y < a.fontHeight ? glyph[y] : 0;
-          uint32_t* out = &f.px[size_t(row * 16 + y) * f.width + col * 8];
-          for (int x = 0; x < 8; x++) out[x] = bits & (0x80 >> x) ? fg : bg;
-        }
-      }
-    return;
-  }
-  const PcModeInfo& m = a.info;
-  f.width = m.XResolution, f.height = m.YResolution;
-  f.px.assign(size_t(f.width) * f.height, 0);
-  if (a.kind == PcKind::Planar) {
-    uint32_t colours[16];
-    for (int c = 0; c < 16; c++) colours[c] = PcAttrColour(uint8_t(c & a.attr[kAttrPlaneEnable]));
-    for (int y = 0; y < f.height; y++)
-      for (int x = 0; x < f.width; x++) f.px[size_t(y) * f.width + x] = colours[PcVgaGetPixel(uint16_t(x), uint16_t(y))];
-    return;
-  }
-  const int bytes = (m.BitsPerPixel + 7) / 8;
-  for (int y = 0; y < f.height; y++) {
-    const size_t line = size_t(y) * m.BytesPerScanLine;
-    for (int x = 0; x < f.width; x++) {
-      const size_t off = line + size_t(x) * bytes;
-      if (off + bytes > a.vram.size()) break;
-      uint32_t p = 0;
-      for (int k = 0; k < bytes; k++) p |= uint32_t(a.vram[off + k]) << (8 * k);
-      uint32_t& out = f.px[size_t(y) * f.width + x];
-      if (a.kind == PcKind::Packed)
-        out = Dac(uint8_t(p));
-      else
-        out = uint32_t(Widen(p, m.RedMaskSize, m.RedFieldPosition)) << 16 |
-              uint32_t(Widen(p, m.GreenMaskSize, m.GreenFieldPosition)) << 8 |
-              Widen(p, m.BlueMaskSize, m.BlueFieldPosition);
+  if (a.kind == PcKind::Text)
+    *width = a.textCols * 8, *height = a.textRows * 16;
+  else
+    *width = a.info.XResolution, *height = a.info.YResolution;
+}
+
+void PcDrawCells(int row, int from, int to, PcFrame& f) {
+  const PcAdapter& a = pcVga;
+  for (int col = from; col < to; col++) {
+    const uint8_t* cell = a.text + 2 * (row * a.textCols + col);
+    uint32_t fg, bg;
+    PcCellColours(cell[1], &fg, &bg);
+    const uint8_t* glyph = a.font + 32 * cell[0];
+    for (int y = 0; y < 16; y++) {
+      const uint8_t bits = y < a.fontHeight ? glyph[y] : 0;
+      uint32_t* out = &f.px[size_t(row * 16 + y) * f.width + col * 8];
+      for (int x = 0; x < 8; x++) out[x] = bits & (0x80 >> x) ? fg : bg;
     }
   }
 }
 
-bool PcScreenChanged(std::vector<uint8_t>& snap) {
+void PcDrawScanline(int y, uint32_t* out) {
   const PcAdapter& a = pcVga;
-  struct Part {
-    const void* p;
-    size_t n;
-  };
-  const size_t screen = size_t(a.info.BytesPerScanLine) * a.info.YResolution;
-  const uint8_t kind = uint8_t(a.kind);
-  std::vector<Part> parts = {{&a.mode, sizeof a.mode}, {&kind, 1}, {&a.info, sizeof a.info},
-                             {a.dac, sizeof a.dac}, {&a.dacMask, 1}, {a.attr, sizeof a.attr},
-                             {a.crtc, sizeof a.crtc}};
-  switch (a.kind) {
-    case PcKind::Text:
-      parts.push_back({a.text, size_t(a.textCols) * a.textRows * 2});
-      parts.push_back({a.font, sizeof a.font});
-      parts.push_back({&a.fontHeight, 1});
-      break;
-    case PcKind::Planar:
-      for (const auto& plane : a.planes) parts.push_back({plane.data(), screen < kPlaneSize ? screen : kPlaneSize});
-      break;
-    default:
-      parts.push_back({a.vram.data(), screen < a.vram.size() ? screen : a.vram.size()});
-      break;
+  const PcModeInfo& m = a.info;
+  const int width = m.XResolution;
+  if (a.kind == PcKind::Planar) {
+    uint32_t colours[16];
+    for (int c = 0; c < 16; c++) colours[c] = PcAttrColour(uint8_t(c & a.attr[kAttrPlaneEnable]));
+    for (int x = 0; x < width; x++) out[x] = colours[PcVgaGetPixel(uint16_t(x), uint16_t(y))];
+    return;
   }
-  size_t total = 0;
-  for (const Part& part : parts) total += part.n;
-  bool changed = snap.size() != total;
-  snap.resize(total);
-  uint8_t* at = snap.data();
-  for (const Part& part : parts) {
-    if (changed || std::memcmp(at, part.p, part.n) != 0) {
-      std::memcpy(at, part.p, part.n);
-      changed = true;
+  const int bytes = (m.BitsPerPixel + 7) / 8;
+  const size_t line = size_t(y) * m.BytesPerScanLine;
+  for (int x = 0; x < width; x++) {
+    const size_t off = line + size_t(x) * bytes;
+    if (off + bytes > a.vram.size()) {
+      std::fill(out + x, out + width, 0u);
+      return;
     }
-    at += part.n;
+    uint32_t p = 0;
+    for (int k = 0; k < bytes; k++) p |= uint32_t(a.vram[off + k]) << (8 * k);
+    if (a.kind == PcKind::Packed)
+      out[x] = Dac(uint8_t(p));
+    else
+      out[x] = uint32_t(Widen(p, m.RedMaskSize, m.RedFieldPosition)) << 16 |
+               uint32_t(Widen(p, m.GreenMaskSize, m.GreenFieldPosition)) << 8 |
+               Widen(p, m.BlueMaskSize, m.BlueFieldPosition);
   }
-  return changed;
+}
+
+void PcRenderFrame(PcFrame& f) {
+  PcFrameSize(&f.width, &f.height);
+  f.px.assign(size_t(f.width) * f.height, 0);
+  if (pcVga.kind == PcKind::Text) {
+    for (int row = 0; row < pcVga.textRows; row++) PcDrawCells(row, 0, pcVga.textCols, f);
+    return;
+  }
+  for (int y = 0; y < f.height; y++) PcDrawScanline(y, &f.px[size_t(y) * f.width]);
 }
 
 void PcUtf8(uint8_t code, std::string& out) {

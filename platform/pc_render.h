@@ -10,11 +10,14 @@ struct PcFrame {
   std::vector<uint32_t> px;  // 0x00RRGGBB, row after row
 };
 
+// The whole frame, as the screen dumps have it.
 void PcRenderFrame(PcFrame& f);
-// Whether what the screen shows (the displayed video memory, font, DAC, attribute and CRT
-// controller registers, the mode) may differ from the snapshot, which is brought up to date.
-// Much cheaper than drawing a frame: front ends ask it before they draw.
-bool PcScreenChanged(std::vector<uint8_t>& snapshot);
+// Its parts, for a renderer that draws only what changed: the size of the frame of the mode,
+// the cells from..to-1 of cell row row of the text screen into f, and scan line y of a
+// graphics mode into out (the width of the mode).
+void PcFrameSize(int* width, int* height);
+void PcDrawCells(int row, int from, int to, PcFrame& f);
+void PcDrawScanline(int y, uint32_t* out);
 // The colour of attribute colour 0-15 through the attribute map and the DAC.
 uint32_t PcAttrColour(uint8_t colour);
 // Foreground and background of a text attribute as the screen shows them (no blinking).

@@ -25,9 +25,7 @@ unsigned long DumpNumber(const char* name) {
 
 }  // namespace
 
-bool PcDumpWrite(const std::string& base, std::string* failed) {
-  PcFrame f;
-  PcRenderFrame(f);
+bool PcDumpWrite(const std::string& base, const PcFrame& f, std::string* failed) {
   const std::string png = base + ".png", txt = base + ".txt";
   if (!PcWritePng(png.c_str(), f)) {
     *failed = png;
@@ -53,8 +51,10 @@ void PcDumpKey() {
   char name[32];
   std::snprintf(name, sizeof name, "%04lu", last + 1);
   const std::string base = dir.empty() ? name : dir + "/" + name;
+  PcFrame f;
+  PcRenderFrame(f);
   std::string failed;
-  if (PcDumpWrite(base, &failed))
+  if (PcDumpWrite(base, f, &failed))
     PcTitleNote("screen dump " + base + ".png and .txt");
   else
     PcTitleNote("no screen dump: " + failed + ": " + std::strerror(errno));

@@ -3,8 +3,11 @@
 #pragma once
 #include <string>
 
-// Writes base.png and base.txt; false with the file that failed in *failed and errno set.
-bool PcDumpWrite(const std::string& base, std::string* failed);
+#include "platform/pc_render.h"
+
+// Writes base.png (the frame) and base.txt; false with the file that failed in *failed and
+// errno set.
+bool PcDumpWrite(const std::string& base, const PcFrame& frame, std::string* failed);
 // The dump that Ctrl+F5 asks for: the next number after the highest NNNN.png or NNNN.txt in
 // QEL_SHOTS (made when missing), else in the current folder, so that no dump is overwritten.
 // The title names the file written, or says why there is none.

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -25,9 +26,9 @@
 #include "platform/pc_machine.h"
 #include "platform/pc_render.h"
 #include "platform/pc_shots.h"
+#include "platform/pc_surface.h"
 #include "platform/pc_title.h"
 #include "platform/pc_term_input.h"
-#include "platform/vga_regs.h"
 #include "runtime/timer.h"
 
 namespace {
@@ -124,10 +125,13 @@ class Terminal final : public PcFrontEnd {
     for (uint8_t c : codes) PcKbdFeed(c);
   }
 
-  void Present(bool force) override {
-    if (!force && std::chrono::steady_clock::now() - last_ < std::chrono::microseconds(16667)) return;
+  // Text modes are drawn as cells: their pixels are never needed.
+  bool TextAsPixels() const override { return false; }
+
+  void Show(const PcSurface& s, bool changed) override {
+    screen_ = &s;
     Title();
-    Draw();
+    if (changed || full_) Draw();
   }
 
   void Bell() override { (void)!write(1, "\a", 1); }
@@ -140,7 +144,7 @@ class Terminal final : public PcFrontEnd {
       if (resized) {
         resized = 0;
         Size();
-        Draw();
+        if (screen_) Draw();
       }
       pollfd fds[2] = {{0, POLLIN, 0}, {wakeFd[0], POLLIN, 0}};
       const int n = poll(fds, 2, block ? -1 : 0);
@@ -223,6 +227,7 @@ class Terminal final : public PcFrontEnd {
     shadow_.assign(size_t(cols_) * rows_, Cell{});
     out_ = "\x1b[0m\x1b[2J";
     cursorAt_ = -2;
+    full_ = true;
   }
 
   static void Colour(std::string& out, bool fg, uint32_t c) {
@@ -249,47 +254,63 @@ class Terminal final : public PcFrontEnd {
     atX = x + 1, atY = y;
   }
 
+  // Draws the cells that the surface's changed rectangles reach (all of them after a resize or
+  // a new screen); Put writes only those that differ from what the terminal shows.
   void Draw() {
-    last_ = std::chrono::steady_clock::now();
-    if (!PcScreenChanged(snapshot_) && out_.empty()) return;
+    const PcSurface& s = *screen_;
+    const bool all = full_ || s.resized || s.text != drewText_;
+    full_ = false, drewText_ = s.text;
     std::string out;
     out.swap(out_);
     int atX = -1, atY = -1;
     Cell pen;
-    const uint8_t* cells;
-    uint16_t tc, tr;
     bool cursor = false;
     int curX = 0, curY = 0;
-    if (pcVga.kind == PcKind::Text && PcTextCells(&cells, &tc, &tr)) {
+    if (s.text) {
       cellW_ = 8, cellH_ = 16;
-      for (int y = 0; y < rows_; y++)
-        for (int x = 0; x < cols_; x++) {
-          Cell c{0, 0, ' '};
-          if (x < tc && y < tr) {
-            const uint8_t* cell = cells + 2 * (y * tc + x);
-            PcCellColours(cell[1], &c.fg, &c.bg);
-            c.ch = cell[0];
-          }
-          Put(x, y, c, out, atX, atY, pen);
+      const auto cell = [&](int x, int y) {
+        Cell c{0, 0, ' '};
+        if (x < s.cols && y < s.rows) {
+          const PcCell& p = s.cells[size_t(y) * s.cols + x];
+          c = Cell{p.fg, p.bg, p.ch};
         }
-      const uint16_t at = uint16_t(pcVga.crtc[kCrtcCursorHigh] << 8 | pcVga.crtc[kCrtcCursorLow]);
-      const uint8_t start = pcVga.crtc[kCrtcCursorStart], end = pcVga.crtc[kCrtcCursorEnd];
-      curX = at % tc, curY = at / tc;
-      cursor = !(start & kCrtcCursorOff) && (start & kCrtcCursorLines) <= (end & kCrtcCursorLines) &&
-               curX < cols_ && curY < rows_;
+        Put(x, y, c, out, atX, atY, pen);
+      };
+      if (all) {
+        for (int y = 0; y < rows_; y++)
+          for (int x = 0; x < cols_; x++) cell(x, y);
+      } else {
+        for (const PcRect& r : s.changed)
+          for (int y = r.y / 16; y < std::min(rows_, (r.y + r.h + 15) / 16); y++)
+            for (int x = r.x / 8; x < std::min(cols_, (r.x + r.w + 7) / 8); x++) cell(x, y);
+      }
+      curX = s.cursor.col, curY = s.cursor.row;
+      cursor = s.cursor.shown && curX < cols_ && curY < rows_;
     } else {
-      PcRenderFrame(frame_);
       // Two frame rows a terminal row; the scale keeps the frame's shape.
-      const double sx = double(frame_.width) / cols_, sy = double(frame_.height) / (2.0 * rows_);
-      const double s = sx > sy ? sx : sy;
-      cellW_ = s, cellH_ = 2 * s;
-      const int w = int(frame_.width / s), h = int(frame_.height / s);
+      const PcFrame& f = s.frame;
+      const double sx = double(f.width) / cols_, sy = double(f.height) / (2.0 * rows_);
+      const double sc = sx > sy ? sx : sy > 0 ? sy : 1;  // (a mode of no size draws nothing)
+      cellW_ = sc, cellH_ = 2 * sc;
+      const int w = int(f.width / sc), h = int(f.height / sc);
       const int ox = (cols_ - w) / 2, oy = (2 * rows_ - h) / 2;
-      for (int y = 0; y < rows_; y++)
-        for (int x = 0; x < cols_; x++) {
-          Cell c{Sample(x - ox, 2 * y - oy, s, w, h), Sample(x - ox, 2 * y + 1 - oy, s, w, h), 0x2580};
-          Put(x, y, c, out, atX, atY, pen);
+      const auto cell = [&](int x, int y) {
+        Cell c{Sample(f, x - ox, 2 * y - oy, sc, w, h), Sample(f, x - ox, 2 * y + 1 - oy, sc, w, h), 0x2580};
+        Put(x, y, c, out, atX, atY, pen);
+      };
+      if (all) {
+        for (int y = 0; y < rows_; y++)
+          for (int x = 0; x < cols_; x++) cell(x, y);
+      } else {
+        // The cells whose half cells take a pixel of the rectangle, with one to spare around
+        // for the rounding of the scale.
+        for (const PcRect& r : s.changed) {
+          const int x0 = std::max(0, int(r.x / sc) - 1 + ox), x1 = std::min(cols_, int((r.x + r.w) / sc) + 2 + ox);
+          const int y0 = std::max(0, (int(r.y / sc) - 1 + oy) / 2), y1 = std::min(rows_, (int((r.y + r.h) / sc) + 2 + oy) / 2 + 1);
+          for (int y = y0; y < y1; y++)
+            for (int x = x0; x < x1; x++) cell(x, y);
         }
+      }
     }
     // Nothing changed: nothing is written.
     const int cursorAt = cursor ? curY * cols_ + curX : -1;
@@ -312,7 +333,7 @@ class Terminal final : public PcFrontEnd {
   }
 
   // The mean colour of the frame pixels under one half cell.
-  uint32_t Sample(int x, int y, double s, int w, int h) const {
+  static uint32_t Sample(const PcFrame& frame_, int x, int y, double s, int w, int h) {
     if (x < 0 || y < 0 || x >= w || y >= h) return 0;
     const int x0 = int(x * s), y0 = int(y * s);
     int x1 = int((x + 1) * s), y1 = int((y + 1) * s);
@@ -333,11 +354,12 @@ class Terminal final : public PcFrontEnd {
   int cursorAt_ = -2;  // cell of the cursor last shown, -1 hidden
   std::vector<Cell> shadow_;
   std::string out_;
-  std::string title_;  // the title last sent
-  PcFrame frame_;
-  std::vector<uint8_t> snapshot_;  // what the last frame was drawn from
+  std::string title_;                  // the title last sent
+  const PcSurface* screen_ = nullptr;  // the surface last shown
+  bool full_ = true;                   // the terminal's cells are all to be drawn again
+  bool drewText_ = true;               // the screen last drawn was a text mode
   PcTermInput input_;
-  std::chrono::steady_clock::time_point last_{}, lastPoll_{}, lastKey_{};
+  std::chrono::steady_clock::time_point lastPoll_{}, lastKey_{};
   std::deque<PcKeyCodes> keys_;  // keys read and not yet handed to the keyboard
   int mouseCol_ = 0, mouseRow_ = 0;  // the cell of the last mouse report, 0 before the first
   double cellW_ = 8, cellH_ = 16;    // screen pixels a terminal cell shows

@@ -1,6 +1,8 @@
 // The VGA/VBE adapter: video memory (colour text screen, four planes, linear memory behind the
 // banked windows), the sequencer, graphics controller, attribute controller, DAC and CRT
 // controller registers, and the memory map from A0000h to FFFFFh.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/pc_machine.h"
@@ -120,6 +122,19 @@ void DecodeAll() {
   DecodeWindows();
 }
 
+// The bytes of video memory that the screen of the mode shows, from offset 0: the last row
+// ends at (rows - 1) * pitch + the bytes of a row, within the memory there is.
+void ShownBytes() {
+  PcAdapter& a = pcVga;
+  const PcScreenLayout l = PcVgaLayout();
+  uint64_t end = l.rows ? uint64_t(l.rows - 1) * l.pitch + l.span : 0;
+  const uint64_t memory = a.kind == PcKind::Text ? kTextSize : a.kind == PcKind::Planar ? kPlaneSize : a.vram.size();
+  if (end > memory) end = memory;
+  a.shownBytes = uint32_t(end);
+  a.stamps.assign((end >> kPcPageShift) + 1, 0);
+  PcVgaRepaint();
+}
+
 // Where a graphics-window address falls: the window (0 or 1) and the offset in video memory.
 // Reads prefer a readable window, writes a writable one; the pointer lookup takes A first.
 enum Use { kAny = kVbeWinExists, kRead = kVbeWinReadable, kWrite = kVbeWinWritable };
@@ -165,6 +180,7 @@ uint8_t PlanarRead(uint32_t off) {
 
 void PlanarWrite(uint32_t off, uint8_t data) {
   if (off >= kPlaneSize) return;
+  PcVgaTouch1(off);
   // A copy, so that the stores into the planes leave the decoded registers in registers.
   const Planar d = planar;
   uint8_t latch[4];
@@ -253,7 +269,27 @@ void PcVgaSetMode(uint16_t mode, const PcModeInfo* vbe, bool clear) {
   a.textCols = 80;
   a.textRows = text ? 25 : uint16_t(a.info.YResolution / 16);
   DecodeAll();
+  ShownBytes();
 }
+
+PcScreenLayout PcVgaLayout() {
+  const PcAdapter& a = pcVga;
+  const PcModeInfo& m = a.info;
+  switch (a.kind) {
+    case PcKind::Text: return {uint32_t(a.textCols) * 2, uint32_t(a.textCols) * 2, a.textRows};
+    case PcKind::Planar: return {m.BytesPerScanLine, (m.XResolution + 7u) / 8, m.YResolution};
+    default: return {m.BytesPerScanLine, uint32_t(m.XResolution) * ((m.BitsPerPixel + 7u) / 8), m.YResolution};
+  }
+}
+
+void PcVgaTouch(uint32_t off, uint32_t n) {
+  PcAdapter& a = pcVga;
+  if (!n || off >= a.shownBytes) return;
+  const uint32_t last = n > a.shownBytes - off ? a.shownBytes - 1 : off + n - 1;
+  std::fill(a.stamps.begin() + (off >> kPcPageShift), a.stamps.begin() + (last >> kPcPageShift) + 1, a.epoch);
+}
+
+void PcVgaRepaint() { pcVga.repaint = pcVga.epoch; }
 
 void PcVgaWindow(uint8_t w, uint32_t position) {
   if (w > 1) return;
@@ -293,7 +329,8 @@ void PcVgaOut(uint16_t port, uint8_t v) {
   switch (port) {
     case kVgaAttrPort:
       if (a.attrData) {
-        if ((a.attrIndex & kAttrIndexMask) < kAttrRegisters) a.attr[a.attrIndex & kAttrIndexMask] = v;
+        uint8_t& reg = a.attr[a.attrIndex & kAttrIndexMask];
+        if ((a.attrIndex & kAttrIndexMask) < kAttrRegisters && reg != v) reg = v, PcVgaRepaint();
       } else {
         a.attrIndex = v & kAttrIndexBits;
       }
@@ -304,12 +341,16 @@ void PcVgaOut(uint16_t port, uint8_t v) {
       a.seq[a.seqIndex & (kSeqCount - 1)] = v;
       DecodeSeq(a.seqIndex & (kSeqCount - 1));
       break;
-    case kVgaDacMask: a.dacMask = v; break;
+    case kVgaDacMask:
+      if (a.dacMask != v) a.dacMask = v, PcVgaRepaint();
+      break;
     case kVgaDacReadIndex: a.dacRead = v, a.dacStep = 0, a.dacReading = true; break;
     case kVgaDacWriteIndex: a.dacWrite = v, a.dacStep = 0, a.dacReading = false; break;
-    case kVgaDacData:
-      a.dac[a.dacWrite][a.dacStep] = v & 63;
+    case kVgaDacData: {
+      uint8_t& e = a.dac[a.dacWrite][a.dacStep];
+      if (e != (v & 63)) e = v & 63, PcVgaRepaint();
       if (++a.dacStep == 3) a.dacStep = 0, a.dacWrite++;
+    }
       break;
     case kVgaGcIndex: a.gcIndex = v; break;
     case kVgaGcData:
@@ -322,10 +363,13 @@ void PcVgaOut(uint16_t port, uint8_t v) {
   }
 }
 
-uint8_t* PcPhys(uint32_t lin, uint32_t* avail) {
-  uint32_t dummy;
-  if (!avail) avail = &dummy;
+namespace {
+
+// The host byte at lin and how many follow it (as PcPhys), with the offset in video memory
+// that it is (or no offset, for other memory).
+uint8_t* Reach(uint32_t lin, uint32_t* avail, uint32_t* video) {
   *avail = 0;
+  *video = UINT32_MAX;
   if (lin < 0xA0000 || lin >= 0x100000) {
     *avail = uint32_t(kVpSpace - lin > 0xFFFFFFFFu ? 0xFFFFFFFFu : kVpSpace - lin);
     return static_cast<uint8_t*>(LinToPtr(lin));
@@ -340,6 +384,7 @@ uint8_t* PcPhys(uint32_t lin, uint32_t* avail) {
   if (a.kind == PcKind::Text) {
     if (lin < kTextBase) return nullptr;
     *avail = kTextSize - (lin - kTextBase);
+    *video = lin - kTextBase;
     return a.text + (lin - kTextBase);
   }
   uint32_t off, left;
@@ -349,12 +394,36 @@ uint8_t* PcPhys(uint32_t lin, uint32_t* avail) {
     return sink;
   }
   *avail = uint32_t(a.vram.size() - off) < left ? uint32_t(a.vram.size() - off) : left;
+  *video = off;
   return a.vram.data() + off;
+}
+
+}  // namespace
+
+uint8_t* PcPhys(uint32_t lin, uint32_t* avail) {
+  uint32_t dummy, video;
+  if (!avail) avail = &dummy;
+  uint8_t* p = Reach(lin, avail, &video);
+  if (video != UINT32_MAX) PcVgaTouch(video, *avail);
+  return p;
+}
+
+const uint8_t* PcPhysRead(uint32_t lin, uint32_t* avail) {
+  uint32_t dummy, video;
+  return Reach(lin, avail ? avail : &dummy, &video);
+}
+
+uint8_t* PcPhysWrite(uint32_t lin, uint32_t* span) {
+  uint32_t avail, video;
+  uint8_t* p = Reach(lin, &avail, &video);
+  if (*span > avail) *span = avail;
+  if (video != UINT32_MAX) PcVgaTouch(video, *span);
+  return p;
 }
 
 uint8_t PcRead8(uint32_t lin) {
   if (!InGraphicsHole(lin) || pcVga.kind == PcKind::Text) {
-    uint8_t* p = PcPhys(lin);
+    const uint8_t* p = PcPhysRead(lin);
     return p ? *p : 0xFF;
   }
   uint32_t off, left;
@@ -366,16 +435,19 @@ uint8_t PcRead8(uint32_t lin) {
 void PcWrite8(uint32_t lin, uint8_t value) {
   if (lin >= kRomBase && lin < 0x100000) return;  // the ROM keeps its bytes
   if (!InGraphicsHole(lin) || pcVga.kind == PcKind::Text) {
-    uint8_t* p = PcPhys(lin);
-    if (p) *p = value;
+    uint32_t one = 1;
+    uint8_t* p = PcPhysWrite(lin, &one);
+    if (p && one) *p = value;
     return;
   }
   uint32_t off, left;
   if (!WindowAt(lin, kWrite, &off, &left)) return;
-  if (pcVga.kind == PcKind::Planar)
+  if (pcVga.kind == PcKind::Planar) {
     PlanarWrite(off, value);
-  else if (off < pcVga.vram.size())
+  } else if (off < pcVga.vram.size()) {
     pcVga.vram[off] = value;
+    PcVgaTouch1(off);
+  }
 }
 
 void PcFill8(uint32_t lin, uint8_t value, uint32_t count) {
@@ -385,6 +457,7 @@ void PcFill8(uint32_t lin, uint8_t value, uint32_t count) {
       WindowAt(lin, kWrite, &off, &left) && count <= left && off + count <= kPlaneSize) {
     for (int p = 0; p < 4; p++)
       if (planar.planes & (1 << p)) std::memset(planar.plane[p] + off, Spread(value, p), count);
+    PcVgaTouch(off, count);
     return;
   }
   for (uint32_t i = 0; i < count; i++) PcWrite8(lin + i, value);
@@ -399,6 +472,7 @@ void PcVgaPutPixel(uint16_t x, uint16_t y, uint8_t colour) {
     const uint32_t off = uint32_t(y) * a.info.BytesPerScanLine + x / 8;
     if (off >= kPlaneSize) return;
     const uint8_t bit = uint8_t(0x80 >> (x & 7));
+    PcVgaTouch1(off);
     for (int p = 0; p < 4; p++) {
       uint8_t& b = a.planes[p][off];
       const bool on = (colour >> p) & 1;
@@ -410,7 +484,7 @@ void PcVgaPutPixel(uint16_t x, uint16_t y, uint8_t colour) {
     }
   } else if (a.kind == PcKind::Packed) {
     const uint32_t off = uint32_t(y) * a.info.BytesPerScanLine + x;
-    if (off < a.vram.size()) a.vram[off] = colour;
+    if (off < a.vram.size()) a.vram[off] = colour, PcVgaTouch1(off);
   }
 }
 

@@ -1,5 +1,5 @@
 // What the window front end, a module loaded only when the window is chosen, is given of the
-// program that loads it: the adapter and the routines it calls, passed as one table so that
+// program that loads it: the routines it calls, passed as one table so that
 // the program exports nothing and the module's calls are checked against these declarations.
 #pragma once
 #include <cstddef>
@@ -9,17 +9,16 @@
 #include <vector>
 
 #include "platform/pc_machine.h"
-#include "platform/pc_render.h"
+#include "platform/pc_surface.h"
 
-// Raised whenever this table, PcAdapter, PcFrame or PcFrontEnd change shape, so that a module
+// Raised whenever this table, PcSurface, PcFrame or PcFrontEnd change shape, so that a module
 // left from another build is refused rather than called.
-constexpr uint32_t kPcWindowAbi = 2;
+constexpr uint32_t kPcWindowAbi = 4;
 
 struct PcWindowHost {
   uint32_t abi = kPcWindowAbi;
   uint32_t size = sizeof(PcWindowHost);
-  uint32_t adapterSize = sizeof(PcAdapter);
-  PcAdapter* vga;
+  uint32_t surfaceSize = sizeof(PcSurface);
   uint64_t* framesDrawn;
   void (*kbdFeed)(uint8_t code);
   uint8_t (*kbdLeds)();
@@ -37,9 +36,6 @@ struct PcWindowHost {
   void (*titleNote)(std::string_view note);
   void (*dumpKey)();
   std::string (*textLayer)();
-  void (*renderFrame)(PcFrame& f);
-  bool (*screenChanged)(std::vector<uint8_t>& snapshot);
-  void (*cellColours)(uint8_t attribute, uint32_t* fg, uint32_t* bg);
 };
 
 // The module's one entry: the front end with its window open, or null with the reason in why.

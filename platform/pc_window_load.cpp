@@ -60,8 +60,7 @@ PcFrontEnd* PcWindowOpen() {
   if (!module && !(module = LoadModule(&why))) return Headless(why);
   const auto open = reinterpret_cast<PcWindowEntry>(dlsym(module, kPcWindowEntry));
   if (!open) return Headless(std::string(kPcWindowModule) + " has no entry " + kPcWindowEntry);
-  static const PcWindowHost host = {.vga = &pcVga,
-                                    .framesDrawn = &pcFramesDrawn,
+  static const PcWindowHost host = {.framesDrawn = &pcFramesDrawn,
                                     .kbdFeed = PcKbdFeed,
                                     .kbdLeds = PcKbdLeds,
                                     .mouseEvent = PcMouseEvent,
@@ -76,10 +75,7 @@ PcFrontEnd* PcWindowOpen() {
                                     .title = PcTitle,
                                     .titleNote = PcTitleNote,
                                     .dumpKey = PcDumpKey,
-                                    .textLayer = PcTextLayer,
-                                    .renderFrame = PcRenderFrame,
-                                    .screenChanged = PcScreenChanged,
-                                    .cellColours = PcCellColours};
+                                    .textLayer = PcTextLayer};
   if (PcFrontEnd* w = open(&host, &why)) return w;
   return Headless(why);
 #else

@@ -1,8 +1,9 @@
 // The window front end (SDL2), a module that the program loads only when the window is chosen:
-// any mode drawn from video memory through the DAC or the direct-colour fields, scaled by a whole factor; the characters the host's layout gives typed
-// by the keys that give them on the program's keyboard, the other keys' presses and releases
-// as set-1 codes (extended keys with their E0h prefix, as the keyboard sends them); the title;
-// Ctrl+F5 writes a screen dump; the host mouse into the
+// the machine's surface of any mode, scaled by a whole factor, with only its changed rectangles
+// put into the texture; the characters the host's layout gives typed by the keys that give them
+// on the program's keyboard, the other keys' presses and releases as set-1 codes (extended keys
+// with their E0h prefix, as the keyboard sends them); the title; Ctrl+F5 writes a screen dump;
+// the host mouse into the
 // mouse driver; the clipboard typed in with Shift+Insert or the middle button, and the text
 // layer copied out with Ctrl+Shift+C; closing the window ends the program through the exit path.
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -138,10 +140,10 @@ class Window final : public PcFrontEnd {
     }
   }
 
-  void Present(bool force) override {
-    if (!force && std::chrono::steady_clock::now() - last_ < std::chrono::microseconds(16667)) return;
+  void Show(const PcSurface& s, bool changed) override {
+    screen_ = &s;
     Title();
-    Draw(false);
+    if (changed || !texture_) Draw(false);
   }
 
  private:
@@ -154,7 +156,7 @@ class Window final : public PcFrontEnd {
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;  // no jump on the way back
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) heldMods_ = 0;  // their releases go elsewhere
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-          Draw(true);
+          if (screen_) Draw(true);
         return false;
       case SDL_MOUSEMOTION: {
         // Positions are in pixels of the screen shown (the renderer's logical size): one
@@ -339,54 +341,88 @@ class Window final : public PcFrontEnd {
     return true;
   }
 
+  // Puts what changed into the texture (everything after a resize, with always, or on a new
+  // texture) and the cursor over it, and shows the texture when anything was put.
   void Draw(bool always) {
-    last_ = std::chrono::steady_clock::now();
-    if (!host->screenChanged(snapshot_) && !always && texture_) return;
-    host->renderFrame(frame_);
-    if (host->vga->kind == PcKind::Text) Cursor();
-    if (!always && frame_.width == shown_.width && frame_.height == shown_.height && frame_.px == shown_.px) return;
-    if (frame_.width != shown_.width || frame_.height != shown_.height || !texture_) Resize();
-    SDL_UpdateTexture(texture_, nullptr, frame_.px.data(), frame_.width * 4);
+    const PcSurface& s = *screen_;
+    const PcFrame& f = s.frame;
+    if (f.width <= 0 || f.height <= 0 || f.px.size() != size_t(f.width) * f.height) return;
+    bool put = false;
+    if (!texture_ || f.width != texW_ || f.height != texH_) {
+      Resize(f.width, f.height);
+      always = true;
+    }
+    if (always) {
+      SDL_UpdateTexture(texture_, nullptr, f.px.data(), f.width * 4);
+      put = true;
+    } else {
+      for (const PcRect& r : s.changed) Put(r);
+      put = !s.changed.empty();
+    }
+    // The cursor's cell as the frame has it where the cursor was, then the cursor where it is.
+    const PcCursor& c = s.cursor;
+    if (!always && drawn_.shown && (!(c == drawn_) || Covered(s, drawn_))) Put({drawn_.col * 8, drawn_.row * 16, 8, 16}), put = true;
+    drawn_ = {};
+    if (c.shown && c.row < s.rows && c.col < s.cols) {
+      if (always || put || !(c == cursorWas_)) Cursor(s), put = true;
+      drawn_ = c;
+    }
+    cursorWas_ = c;
+    if (!put) return;
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     ++*host->framesDrawn;
-    shown_ = frame_;
   }
 
-  // The text cursor from the CRT controller's registers, steady (not blinking).
-  void Cursor() {
-    const PcAdapter& vga = *host->vga;
-    const uint8_t start = vga.crtc[0x0A], end = vga.crtc[0x0B] & 31;
-    if (start & 0x20 || (start & 31) > end) return;
-    const uint16_t at = uint16_t(vga.crtc[0x0E] << 8 | vga.crtc[0x0F]);
-    const int col = at % vga.textCols, row = at / vga.textCols;
-    if (row >= vga.textRows) return;
-    uint32_t fg, bg;
-    host->cellColours(vga.text[2 * at + 1], &fg, &bg);
-    for (int y = start & 31; y <= end && y < 16; y++)
-      for (int x = 0; x < 8; x++) frame_.px[size_t(row * 16 + y) * frame_.width + col * 8 + x] = fg;
+  static bool Covered(const PcSurface& s, const PcCursor& c) {
+    const int x = c.col * 8, y = c.row * 16;
+    for (const PcRect& r : s.changed)
+      if (r.x < x + 8 && x < r.x + r.w && r.y < y + 16 && y < r.y + r.h) return true;
+    return false;
   }
 
-  void Resize() {
+  void Put(const PcRect& r) {
+    const PcFrame& f = screen_->frame;
+    const SDL_Rect at = {r.x, r.y, r.w, r.h};
+    SDL_UpdateTexture(texture_, &at, &f.px[size_t(r.y) * f.width + r.x], f.width * 4);
+  }
+
+  // The text cursor, steady (not blinking): its scan lines of the cell in the cell's colour.
+  void Cursor(const PcSurface& s) {
+    const PcCursor& c = s.cursor;
+    const PcFrame& f = s.frame;
+    uint32_t cell[16 * 8];
+    for (int y = 0; y < 16; y++)
+      std::memcpy(cell + 8 * y, &f.px[size_t(c.row * 16 + y) * f.width + c.col * 8], 8 * 4);
+    const uint32_t fg = s.cells[size_t(c.row) * s.cols + c.col].fg;
+    for (int y = c.top; y <= c.bottom && y < 16; y++)
+      for (int x = 0; x < 8; x++) cell[8 * y + x] = fg;
+    const SDL_Rect at = {c.col * 8, c.row * 16, 8, 16};
+    SDL_UpdateTexture(texture_, &at, cell, 8 * 4);
+  }
+
+  void Resize(int width, int height) {
     if (texture_) SDL_DestroyTexture(texture_);
     SDL_DisplayMode desk;
     int scale = 1;
     if (SDL_GetDesktopDisplayMode(0, &desk) == 0)
-      while (frame_.width * (scale + 1) <= desk.w * 9 / 10 && frame_.height * (scale + 1) <= desk.h * 9 / 10) scale++;
-    SDL_SetWindowSize(window_, frame_.width * scale, frame_.height * scale);
-    SDL_RenderSetLogicalSize(renderer_, frame_.width, frame_.height);
+      while (width * (scale + 1) <= desk.w * 9 / 10 && height * (scale + 1) <= desk.h * 9 / 10) scale++;
+    SDL_SetWindowSize(window_, width * scale, height * scale);
+    SDL_RenderSetLogicalSize(renderer_, width, height);
     SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, frame_.width,
-                                 frame_.height);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    texW_ = width, texH_ = height;
   }
 
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
-  PcFrame frame_, shown_;
-  std::vector<uint8_t> snapshot_;  // what the last frame was drawn from
-  std::chrono::steady_clock::time_point last_{}, lastPoll_{}, lastPaste_{};
+  int texW_ = 0, texH_ = 0;
+  const PcSurface* screen_ = nullptr;  // the surface last shown
+  PcCursor drawn_;                     // the cursor as the texture has it (hidden: none there)
+  PcCursor cursorWas_;                 // the surface's cursor at the last draw
+  std::chrono::steady_clock::time_point lastPoll_{}, lastPaste_{};
   uint32_t heldMods_ = 0;
   bool pointerIn_ = false;  // the last pointer position is known
   int pointerX_ = 0, pointerY_ = 0;
@@ -404,7 +440,7 @@ class Window final : public PcFrontEnd {
 // The one symbol the module exports. A table of another shape (a module of another build) is
 // refused; a window that cannot be opened gives SDL's reason.
 extern "C" __attribute__((visibility("default"))) PcFrontEnd* QelWindowOpen(const PcWindowHost* h, std::string* why) {
-  if (h->abi != kPcWindowAbi || h->size != sizeof(PcWindowHost) || h->adapterSize != sizeof(PcAdapter)) {
+  if (h->abi != kPcWindowAbi || h->size != sizeof(PcWindowHost) || h->surfaceSize != sizeof(PcSurface)) {
     *why = "the window module is of another build";
     return nullptr;
   }

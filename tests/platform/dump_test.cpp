@@ -241,32 +241,3 @@ TEST_F(DumpTest, UsedUpScriptEndsTheProgramWithStatus255) {
   fs::remove(keys);
   unsetenv("QEL_KEYS");
 }
-
-// The front ends skip drawing when this says nothing changed: every kind of change must show.
-TEST_F(DumpTest, ScreenChangeSeesMemoryRegistersAndModes) {
-  std::vector<uint8_t> snap;
-  EXPECT_TRUE(PcScreenChanged(snap));
-  EXPECT_FALSE(PcScreenChanged(snap));
-  PcPhys(0xB8000)[2 * 80 * 24 + 1] = 0x4F;  // last row's attribute
-  EXPECT_TRUE(PcScreenChanged(snap));
-  EXPECT_FALSE(PcScreenChanged(snap));
-  Int10(0x0200, 0, 0, 0x0101);  // the cursor
-  EXPECT_TRUE(PcScreenChanged(snap));
-  PcOut8(kVgaDacWriteIndex, 3);
-  PcOut8(kVgaDacData, 1);
-  EXPECT_TRUE(PcScreenChanged(snap));
-  PcRegs set;
-  set.eax = 0x4F02, set.ebx = 0x117;
-  PcInt(0x10, set);
-  EXPECT_TRUE(PcScreenChanged(snap));
-  EXPECT_FALSE(PcScreenChanged(snap));
-  PcRegs bank;
-  bank.eax = 0x4F05, bank.edx = 23;  // the last bank of 1024 x 768 x 2 bytes
-  PcInt(0x10, bank);
-  PcWrite8(0xA0000 + 0xFFFF, 1);
-  EXPECT_TRUE(PcScreenChanged(snap)) << "a change in the last bank of the screen";
-  Int10(0x0012);
-  PcScreenChanged(snap);
-  Int10(0x0C01, 0, 639, 479);
-  EXPECT_TRUE(PcScreenChanged(snap));
-}
