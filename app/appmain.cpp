@@ -5,6 +5,7 @@
 #include "app/cmdline.h"
 #include "app/modes.h"
 #include "display/disp.h"
+#include "platform/pc_title.h"
 #include "console/con.h"
 #include "console/kbd.h"
 #include "runtime/libmain.h"
@@ -243,6 +244,9 @@ int32_t AppMain(int32_t argc, char** argv) {
     default: break;
   }
   if (c.signalsOn) SigOpen();
+  // The mode's option as the user writes it, for the screen's title.
+  static const char* const kJobs[] = {"-eval", "-run", "-asm", "-dis", "-str", "-bin", "-font"};
+  PcTitleJob("QEL", kJobs[c.mode < 6 ? c.mode : 6]);
 
   if (!ConStreams()) {
     if (!DispModChk(1, c.dispFlags, c.dispRes, c.dispColor))

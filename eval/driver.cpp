@@ -12,6 +12,7 @@
 #include "eval/valindex.h"
 #include "console/con.h"
 #include "eval/where.h"
+#include "platform/pc_title.h"
 #include "runtime/file.h"
 #include "console/kbd.h"
 #include "runtime/libmain.h"
@@ -46,6 +47,12 @@ void ResetLevel(EvalState& e) {
   e.ModIndex = -1;
   e.IterMode = 0;
   e.IterCursor = 0;
+}
+
+// The front ends' titles show a break level while it reads the console, where Esc returns.
+void TellLevel(const EvalState& e) {
+  const bool console = e.InputNameLen == 1 && e.InputName[0] == '.';
+  PcTitleBreakLevel(console ? nesting : 0);
 }
 
 void SetName(uint8_t* field, uint32_t* fieldLen, const std::vector<uint8_t>& name) {
@@ -133,6 +140,7 @@ void EvalInit(uint32_t memSize) {
   ValIdxReset();
   CmdScanForget();
   nesting = 0;
+  PcTitleBreakLevel(0);
   MsgWhereSet(EvalWhere);
 }
 
@@ -143,6 +151,7 @@ void EvalDone() {
   MemFree(EvBuf());
   e.Buffer = e.BufferAddr = 0;
   ValIdxReset();
+  PcTitleBreakLevel(0);
   MsgWhereSet(nullptr);
 }
 
@@ -283,6 +292,7 @@ void BreakCmd(const char* in, int32_t inLen, const char* out, int32_t outLen, co
     std::memcpy(EvBuf(), initial.data(), initial.size());
     e.TextEnd = static_cast<uint32_t>(initial.size());
   }
+  TellLevel(e);
 }
 
 int32_t EvalReturn() {
@@ -292,6 +302,7 @@ int32_t EvalReturn() {
   uint8_t* buf = ValFind(kBuf, kLevelNameLen);
   if (!dsc || !buf) {
     nesting = 0;
+    PcTitleBreakLevel(0);
     return 1;
   }
   CmdScanForget();
@@ -322,12 +333,14 @@ int32_t EvalReturn() {
       MsgError("EvalReturn : Not enough memory", -5);
     e = outer;
     std::memcpy(EvBuf(), text.data(), text.size());
+    TellLevel(e);
     return 0;
   }
   e = outer;
   std::memmove(EvBuf(), RecData(buf), e.TextEnd);
   ValDel(buf);
   ValDel(dsc);
+  TellLevel(e);
   return 0;
 }
 

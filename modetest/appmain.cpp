@@ -2,8 +2,10 @@
 // bars, the 16 attribute colours, the font, the 256 palette colours and the colour ramps, with
 // a prompt before each next screen.
 #include <cstdint>
+#include <string>
 
 #include "display/disp.h"
+#include "platform/pc_title.h"
 #include "console/con.h"
 #include "console/kbd.h"
 #include "runtime/libmain.h"
@@ -130,6 +132,7 @@ int32_t AppMain(int32_t argc, char** argv) {
     return 1;
   }
   const uint32_t flg = Number(argv[3]), mod = Number(argv[1]), col = Number(argv[2]);
+  PcTitleJob("ZUVA", std::string(argv[1]) + " " + argv[2] + " " + argv[3]);
   // Checked here as the mode set would, so that batch mode, where the mode set does nothing,
   // refuses the same requests; 4 is the text marker, no resolution of its own.
   if (mod > 3 || col > 4) MsgError("_DispModSet : Invalid mode parameters", -4);

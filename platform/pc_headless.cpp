@@ -17,6 +17,7 @@
 #include "platform/pc_keys.h"
 #include "platform/pc_machine.h"
 #include "platform/pc_render.h"
+#include "platform/pc_shots.h"
 #include "platform/pc_surface.h"
 #include "runtime/msg.h"
 
@@ -118,12 +119,11 @@ class Headless final : public PcFrontEnd {
     std::snprintf(name, sizeof name, "/%04u", ++count_);
     PcSurfaceUpdate(screen_, true);
     const std::string base = shots_ + name;
-    const std::string png = base + ".png", txt = base + ".txt";
-    const bool pngDone = PcWritePng(png.c_str(), screen_.frame);
-    if (!pngDone || !PcWriteText(txt.c_str())) {
+    std::string failed;
+    if (!PcDumpWrite(base, screen_.frame, &failed)) {
       const int err = errno;
       shots_.clear();  // one report, and no second try on the way out
-      MsgDetail("cannot write '%s': %s", (pngDone ? txt : png).c_str(), std::strerror(err));
+      MsgDetail("cannot write '%s': %s", failed.c_str(), std::strerror(err));
       static std::string message;
       message = "QEL_SHOTS : Screen dump " + base;
       MsgError(message.c_str(), -6);

@@ -83,7 +83,13 @@ bool PcKeyForChar(uint8_t c, int* key, bool* shifted, bool* caps) {
   return TypesBy(c, caps ? kKeyLayers : 2, key, shifted, caps);
 }
 
-bool PcCharCodes(uint8_t c, bool capsLockOn, std::vector<uint8_t>& codes) {
+bool PcModifierScan(uint8_t scan) {
+  for (int k = kKeyLSh; k <= kKeyRCtl; k++)
+    if (scan && (kKeys[k].scan == scan || kKeys[k].scan2 == scan)) return true;
+  return false;
+}
+
+bool PcCharCodes(uint8_t c, bool capsLockOn, std::vector<uint8_t>& codes, const std::vector<uint16_t>& held) {
   int key = 0;
   bool shifted = false, caps = false;
   if (c == '\n') {
@@ -93,11 +99,27 @@ bool PcCharCodes(uint8_t c, bool capsLockOn, std::vector<uint8_t>& codes) {
   }
   // Caps Lock on turns a letter's case round, unless Caps Lock is held.
   if (capsLockOn && !caps && KeyIsLetter(uint8_t(key))) shifted = !shifted;
+  auto isShift = [](uint16_t h) {
+    const uint8_t s = uint8_t(h);
+    return s == kKeys[kKeyLSh].scan || s == kKeys[kKeyLSh].scan2 || s == kKeys[kKeyRSh].scan;
+  };
+  bool shiftDown = false;
+  for (uint16_t h : held) shiftDown |= shifted && isShift(h);
+  // What is held and in the way, let go and then pressed again.
+  auto each = [&](bool make) {
+    for (uint16_t h : held) {
+      if (shiftDown && isShift(h)) continue;
+      if (h & kPcHeldExtended) codes.push_back(kScanExtended);
+      codes.push_back(uint8_t(make ? h : h | kScanBreak));
+    }
+  };
+  each(false);
   if (caps) codes.push_back(KeyScan(kKeyCapL));
-  if (shifted) codes.push_back(KeyScan(kKeyLSh));
+  if (shifted && !shiftDown) codes.push_back(KeyScan(kKeyLSh));
   Tap(codes, key);
-  if (shifted) codes.push_back(uint8_t(KeyScan(kKeyLSh) | kScanBreak));
+  if (shifted && !shiftDown) codes.push_back(uint8_t(KeyScan(kKeyLSh) | kScanBreak));
   if (caps) codes.push_back(uint8_t(KeyScan(kKeyCapL) | kScanBreak));
+  each(true);
   return true;
 }
 
@@ -203,9 +225,22 @@ bool PcKeyReader::Next(PcKeyItem& item) {
       at_ = end + 1;
       return true;
     }
-    if (c < 32 || c > 126) return Fail(i, "not a printable ASCII character");
-    PcCharCodes(uint8_t(c), false, item.codes);
-    at_ = i + 1;
+    const uint8_t b = uint8_t(c);
+    if (b < 0x80) {
+      if (b < 32 || b == 127) return Fail(i, "not a printable character");
+      PcCharCodes(b, false, item.codes);
+      at_ = i + 1;
+      return true;
+    }
+    // Beyond ASCII, one UTF-8 character, typed as a paste types it.
+    const size_t len = b >= 0xC2 && b < 0xE0 ? 2 : b >= 0xE0 && b < 0xF0 ? 3 : b >= 0xF0 && b < 0xF5 ? 4 : 0;
+    size_t n = 1;
+    while (len && n < len && i + n < size && (uint8_t(text_[i + n]) & 0xC0) == 0x80) n++;
+    if (!len || n < len) return Fail(i, "not a UTF-8 character");
+    const std::string cp = PcCp437FromUtf8(text_.substr(i, len));
+    if (cp.size() != 1 || !PcCharCodes(uint8_t(cp[0]), false, item.codes))
+      return Fail(i, "no key gives this character");
+    at_ = i + len;
     return true;
   }
   return false;

@@ -13,7 +13,14 @@ bool PcKeyForChar(uint8_t c, int* key, bool* shifted, bool* caps = nullptr);
 // Appends the make and break codes that type character c: Enter for a line feed, Shift around
 // the key where the table needs it (with Caps Lock on, a letter takes the other case's Shift),
 // Caps Lock held around a key of its layer. False, and nothing appended, when no key gives it.
-bool PcCharCodes(uint8_t c, bool capsLockOn, std::vector<uint8_t>& codes);
+// held names the modifier keys (Shift, Alt, Ctrl) that are down on the program's keyboard, as
+// the make codes they were sent with (kPcHeldExtended for those behind E0h): they are let go
+// before the character and pressed again after it, all but a Shift where the character needs
+// one, which stays down and does the Shift's work.
+constexpr uint16_t kPcHeldExtended = 0x100;
+bool PcCharCodes(uint8_t c, bool capsLockOn, std::vector<uint8_t>& codes, const std::vector<uint16_t>& held = {});
+// Whether a set-1 make code is that of a Shift, Alt or Ctrl key.
+bool PcModifierScan(uint8_t scan);
 // UTF-8 text as code page 437: CR LF and a lone CR become LF; characters the code page lacks,
 // and bytes that are no UTF-8, are dropped.
 std::string PcCp437FromUtf8(std::string_view utf8);

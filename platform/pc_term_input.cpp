@@ -98,9 +98,14 @@ size_t PcTermInput::One(std::string_view s, bool final, PcTermEvent& ev) {
   PcKeyCodes& codes = ev.codes;
   const uint8_t b = uint8_t(s[0]);
   if (b >= 0xC0 && b < 0xF8) {
-    // A UTF-8 character beyond ASCII: no key of the XT keyboard gives it; skip it whole.
+    // A UTF-8 character beyond ASCII: typed as a paste types it (the Caps Lock layer held for
+    // the letters it has), or skipped whole when no key gives it.
     const size_t len = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    return s.size() >= len || final ? (s.size() < len ? s.size() : len) : 0;
+    if (s.size() < len && !final) return 0;
+    if (s.size() < len) return s.size();
+    const std::string cp = PcCp437FromUtf8(s.substr(0, len));
+    if (cp.size() == 1) PcCharCodes(uint8_t(cp[0]), false, codes);
+    return len;
   }
   if (b != 0x1B) {
     Byte(codes, b, 0);
@@ -165,6 +170,10 @@ size_t PcTermInput::One(std::string_view s, bool final, PcTermEvent& ev) {
   int mods = (mod & 1 ? kShift : 0) | (mod & 2 ? kAlt : 0) | (mod & 4 ? kCtrl : 0);
   const uint8_t key = f == '~' ? Tilde(params[0]) : Final(f);
   if (f == 'Z') mods |= kShift;
+  if (key == kKeyF5 && mods == kCtrl) {
+    ev.kind = PcTermEvent::kShot;
+    return i + 1;
+  }
   Press(codes, KeyScan(key), mods);
   return i + 1;
 }

@@ -12,7 +12,8 @@
 using PcKeyCodes = std::vector<uint8_t>;
 
 struct PcTermEvent {
-  enum Kind : uint8_t { kKey, kMouse, kPaste };
+  // kShot: Ctrl+F5, which asks the front end for a screen dump and is no key of the program.
+  enum Kind : uint8_t { kKey, kMouse, kPaste, kShot };
   Kind kind = kKey;
   PcKeyCodes codes;         // a key
   int col = 0, row = 0;     // a mouse report: the cell under the pointer, from 1 ...

@@ -28,15 +28,18 @@
 #include "platform/pc_keys.h"
 #include "platform/pc_machine.h"
 #include "platform/pc_render.h"
+#include "platform/pc_shots.h"
 #include "platform/pc_surface.h"
+#include "platform/pc_title.h"
 #include "platform/pc_term_input.h"
 #include "runtime/timer.h"
 
 namespace {
 
 // Mouse reporting of every motion (1003) in the SGR form (1006), and bracketed paste (2004).
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[2J\x1b[?1003h\x1b[?1006h\x1b[?2004h";
-constexpr char kLeave[] = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?25h\x1b[?1049l";
+// The terminal's own title is saved on its title stack (22 t) and put back at the end (23 t).
+constexpr char kEnter[] = "\x1b[?1049h\x1b[22;0t\x1b[?25l\x1b[2J\x1b[?1003h\x1b[?1006h\x1b[?2004h";
+constexpr char kLeave[] = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?25h\x1b[23;0t\x1b[?1049l";
 
 termios saved;
 bool raw = false;
@@ -134,6 +137,7 @@ class Terminal final : public PcFrontEnd {
 
   void Show(const PcSurface& s, bool changed) override {
     screen_ = &s;
+    Title();
     if (changed || full_) Draw();
   }
 
@@ -223,6 +227,10 @@ class Terminal final : public PcFrontEnd {
         keys_.push_back(std::move(e.codes));
         break;
       case PcTermEvent::kPaste: PcPasteAdd(e.text); break;
+      case PcTermEvent::kShot:
+        PcDumpKey();
+        Title();
+        break;
       case PcTermEvent::kMouse: {
         int32_t dx = 0, dy = 0;
         if (mouseCol_) {
@@ -234,6 +242,20 @@ class Terminal final : public PcFrontEnd {
         PcMouseEvent(dx, dy, e.buttons);
         break;
       }
+    }
+  }
+
+  // The title (OSC 2) when it has changed.
+  void Title() {
+    std::string t = PcTitle();
+    if (t == title_) return;
+    title_ = t;
+    t = "\x1b]2;" + t + "\x07";
+    for (size_t done = 0; done < t.size();) {
+      const ssize_t n = write(1, t.data() + done, t.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += size_t(n);
     }
   }
 
@@ -376,6 +398,7 @@ class Terminal final : public PcFrontEnd {
   int cursorAt_ = -2;  // cell of the cursor last shown, -1 hidden
   std::vector<Cell> shadow_;
   std::string out_;
+  std::string title_;                  // the title last sent
   const PcSurface* screen_ = nullptr;  // the surface last shown
   bool full_ = true;                   // the terminal's cells are all to be drawn again
   bool drewText_ = true;               // the screen last drawn was a text mode

@@ -13,7 +13,7 @@
 
 // Raised whenever this table, PcSurface, PcFrame or PcFrontEnd change shape, so that a module
 // left from another build is refused rather than called.
-constexpr uint32_t kPcWindowAbi = 3;
+constexpr uint32_t kPcWindowAbi = 5;
 
 struct PcWindowHost {
   uint32_t abi = kPcWindowAbi;
@@ -29,6 +29,13 @@ struct PcWindowHost {
   void (*pasteStop)();
   bool (*pasteActive)();
   bool (*pasteNext)(bool capsLockOn, std::vector<uint8_t>& codes);
+  // Typed text: code page 437, and the keys that give a character with modifiers held.
+  std::string (*cp437FromUtf8)(std::string_view utf8);
+  bool (*charCodes)(uint8_t c, bool capsLockOn, std::vector<uint8_t>& codes, const std::vector<uint16_t>& held);
+  bool (*modifierScan)(uint8_t scan);
+  std::string (*title)();
+  void (*titleNote)(std::string_view note);
+  void (*dumpKey)();
   std::string (*textLayer)();
 };
 

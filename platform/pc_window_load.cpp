@@ -12,6 +12,8 @@
 #include "platform/mouse.h"
 #include "platform/pc_keys.h"
 #include "platform/pc_machine.h"
+#include "platform/pc_shots.h"
+#include "platform/pc_title.h"
 #include "platform/pc_window_host.h"
 
 namespace {
@@ -82,6 +84,12 @@ PcFrontEnd* PcWindowOpen() {
                                     .pasteStop = PcPasteStop,
                                     .pasteActive = PcPasteActive,
                                     .pasteNext = PcPasteNext,
+                                    .cp437FromUtf8 = PcCp437FromUtf8,
+                                    .charCodes = PcCharCodes,
+                                    .modifierScan = PcModifierScan,
+                                    .title = PcTitle,
+                                    .titleNote = PcTitleNote,
+                                    .dumpKey = PcDumpKey,
                                     .textLayer = PcTextLayer};
   if (PcFrontEnd* w = open(&host, &why)) return w;
   if (why.rfind(kPcWindowNoDisplay, 0) == 0) return NoDisplay(why);

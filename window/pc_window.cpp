@@ -1,17 +1,19 @@
 // The window front end (SDL2), a module that the program loads only when the window is chosen:
 // the machine's surface of any mode, opened centred at the largest whole scale that the desktop
 // holds and drawn to fit the window with its shape kept, with only its changed rectangles put
-// into the texture; real key presses and releases as set-1 codes (extended keys with their E0h
-// prefix, as the keyboard sends them); the host mouse into the mouse driver; the clipboard typed
-// in with Shift+Insert, the selection with the middle button, and the text layer copied out
-// with Ctrl+Shift+C; Alt+Enter for full screen; closing the window ends the program (status
-// 129), and so does a second Ctrl+C within a second (130). While the program runs without
-// looking at the keyboard, the window is drawn and its events read, their scan codes kept for
-// the next look.
+// into the texture; the characters the host's layout gives typed by the keys that give them on
+// the program's keyboard, the other keys' presses and releases as set-1 codes (extended keys
+// with their E0h prefix, as the keyboard sends them); the title; Ctrl+F5 writes a screen dump;
+// the host mouse into the mouse driver; the clipboard typed in with Shift+Insert, the selection
+// with the middle button, and the text layer copied out with Ctrl+Shift+C; Alt+Enter for full
+// screen; closing the window ends the program (status 129), and so does a second Ctrl+C within
+// a second (130). While the program runs without looking at the keyboard, the window is drawn
+// and its events read, their scan codes kept for the next look.
 #include <SDL.h>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +22,7 @@
 
 #include "platform/kbd_regs.h"
 #include "platform/keytable.h"
+#include "platform/pc_keys.h"
 #include "platform/pc_window_host.h"
 #include "window/fit.h"
 
@@ -92,6 +95,23 @@ constexpr KeyMap kHostKeys[] = {
     {SDL_SCANCODE_RGUI, kKeyRAlt, kExtended}, {SDL_SCANCODE_APPLICATION, kKeyRCtl, kExtended},
 };
 
+// The keys of the main block whose character depends on the host's layout: these type what the
+// layout gives (SDL's text input), the rest go by their place on the keyboard.
+constexpr bool TextKey(SDL_Scancode sc) {
+  return (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_0) || (sc >= SDL_SCANCODE_MINUS && sc <= SDL_SCANCODE_SLASH) ||
+         sc == SDL_SCANCODE_NONUSBACKSLASH;
+}
+
+// The first character of UTF-8 text, 0 for none.
+uint32_t FirstChar(const char* s) {
+  const auto* p = reinterpret_cast<const uint8_t*>(s);
+  if (p[0] < 0x80) return p[0];
+  const int len = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : 2;
+  uint32_t u = p[0] & (0x7F >> len);
+  for (int i = 1; i < len && (p[i] & 0xC0) == 0x80; i++) u = u << 6 | (p[i] & 0x3F);
+  return u;
+}
+
 class Window final : public PcFrontEnd {
  public:
   // False with the reason in why; a why that begins with kPcWindowNoDisplay when there is no
@@ -116,6 +136,7 @@ class Window final : public PcFrontEnd {
                                SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (window_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) *why = SDL_GetError();
+    if (renderer_) SDL_StartTextInput();
     return renderer_ != nullptr;
   }
 
@@ -151,6 +172,7 @@ class Window final : public PcFrontEnd {
 
   void Show(const PcSurface& s, bool changed) override {
     screen_ = &s;
+    Title();
     if (changed || !texture_) Draw(false);
   }
 
@@ -227,20 +249,114 @@ class Window final : public PcFrontEnd {
       case SDL_KEYDOWN:
       case SDL_KEYUP:
         Held(e.key);
-        if (OwnKey(e.key)) return false;
+        if (OwnKey(e.key) || Dump(e.key)) return false;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) host->pasteStop();
         if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_C &&
             (e.key.keysym.mod & KMOD_CTRL) && !(e.key.keysym.mod & (KMOD_SHIFT | KMOD_ALT | KMOD_GUI)))
           host->interruptKey();
-        for (const KeyMap& k : kHostKeys)
-          if (k.sdl == e.key.keysym.scancode) {
-            if (k.Extended()) Send(kScanExtended);
-            Send(uint8_t(k.Scan() | (e.type == SDL_KEYUP ? kScanBreak : 0)));
-            return !busy_;
-          }
-        return false;
+        return Key(e.key) && !busy_;
+      // Text without a key press of its own: a key SDL does not know, or one that a tool maps
+      // for a moment.
+      case SDL_TEXTINPUT: return Type(e.text.text) && !busy_;
       default: return false;
     }
+  }
+
+  // A key of the main block types the character that the host's layout gives, which SDL's
+  // text input puts right behind the key's press; the other keys, and every key with Ctrl,
+  // the left Alt or the logo key held, go by their place, and the text behind them is dropped.
+  // A right Alt that leaves the key's own character is Alt (as on a US layout), one that
+  // changes it is AltGr. A key that went by place stays so until it is let go (its repeats and
+  // release), and one that typed sends no release: its character was pressed and let go whole.
+  bool Key(const SDL_KeyboardEvent& k) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    if (sc < 0 || sc >= SDL_NUM_SCANCODES) return false;
+    const bool down = k.type == SDL_KEYDOWN;
+    const KeyMap* place = nullptr;
+    for (const KeyMap& m : kHostKeys)
+      if (m.sdl == sc) place = &m;
+    std::string text;
+    SDL_Event next;
+    if (down && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_TEXTINPUT && SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+      text = next.text.text;
+    // Keys that the table lacks (a layout's own) type too.
+    const bool typing = TextKey(sc) || !place;
+    if (down && !byPlace_[sc] && typing && !(k.keysym.mod & (KMOD_CTRL | KMOD_LALT | KMOD_GUI))) {
+      const uint32_t u = text.empty() ? 0 : FirstChar(text.c_str());
+      const bool altOnly = (k.keysym.mod & KMOD_RALT) && u < 0x80 && (u == uint32_t(k.keysym.sym) ||
+                                                                      u == uint32_t(SDL_toupper(k.keysym.sym)));
+      if (!altOnly) return Type(text);  // nothing for a dead key, whose character comes later
+    }
+    if (!place || (!down && !byPlace_[sc])) return false;  // its press typed, or went to another window
+    byPlace_[sc] = down;
+    const uint8_t scan = place->Scan();
+    TrackModifier(scan, place->Extended(), down);
+    if (place->Extended()) Send(kScanExtended);
+    Send(uint8_t(scan | (down ? 0 : kScanBreak)));
+    return true;
+  }
+
+  // The characters of typed text, each by the keys that give it, around the modifiers held;
+  // one that no key gives is said once in the title.
+  bool Type(const std::string& utf8) {
+    bool typed = false;
+    for (size_t i = 0; i < utf8.size();) {
+      size_t n = 1;
+      while (i + n < utf8.size() && (uint8_t(utf8[i + n]) & 0xC0) == 0x80) n++;
+      const std::string one = utf8.substr(i, n);
+      i += n;
+      const std::string cp = host->cp437FromUtf8(one);
+      std::vector<uint8_t> codes;
+      if (cp.size() == 1 && host->charCodes(uint8_t(cp[0]), host->kbdLeds() & 4, codes, downMods_)) {
+        for (uint8_t c : codes) Send(c);
+        typed = true;
+      } else if (untypeable_.find(one) == std::string::npos) {
+        untypeable_ += one;
+        host->titleNote("\u201C" + one + "\u201D: no key of this keyboard gives it");
+        Title();
+      }
+    }
+    return typed;
+  }
+
+  // The modifier keys down on the program's keyboard, as their make codes, for the typing of
+  // characters around them.
+  void TrackModifier(uint8_t scan, bool extended, bool down) {
+    if (!host->modifierScan(scan)) return;
+    const uint16_t h = uint16_t(scan | (extended ? kPcHeldExtended : 0));
+    std::erase(downMods_, h);
+    if (down) downMods_.push_back(h);
+  }
+
+  // Ctrl+F5 writes a screen dump; the program sees neither F5 (press, repeats and release)
+  // nor the dump, only the Ctrl around it.
+  bool Dump(const SDL_KeyboardEvent& k) {
+    const SDL_Scancode sc = k.keysym.scancode;
+    if (k.type == SDL_KEYUP) {
+      if (dumpKey_ != sc) return false;
+      dumpKey_ = SDL_SCANCODE_UNKNOWN;
+      return true;
+    }
+    if (dumpKey_ == sc) return true;
+    const uint16_t mod = k.keysym.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT | KMOD_GUI);
+    if (sc != SDL_SCANCODE_F5 || !(mod & KMOD_CTRL) || (mod & ~KMOD_CTRL)) return false;
+    dumpKey_ = sc;
+    host->dumpKey();
+    Title();
+    return true;
+  }
+
+  void Title() {
+    const std::string t = host->title();
+    if (t == title_) return;
+    title_ = t;
+    // X11 converts the title to the desktop's UTF-8 name through the character type of the
+    // locale, which is C in this program: a UTF-8 one is lent for the call.
+    const std::string was = setlocale(LC_CTYPE, nullptr);
+    const bool lent = setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
+    SDL_SetWindowTitle(window_, t.c_str());
+    if (lent) setlocale(LC_CTYPE, was.c_str());
   }
 
   // The window's own keys: Shift+Insert pastes, Ctrl+Shift+C copies the text layer, Alt+Enter
@@ -454,8 +570,13 @@ class Window final : public PcFrontEnd {
   double restX_ = 0, restY_ = 0;      // motion not yet a whole pixel of the screen
   uint8_t buttons_ = 0;  // left and right, as the mouse driver gets them
   SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // Insert, C or Enter of the window's own keys, until released
-  bool busy_ = false;             // events are read while the program does not look
-  std::vector<uint8_t> held_;     // their scan codes, for the next look
+  SDL_Scancode dumpKey_ = SDL_SCANCODE_UNKNOWN;    // F5 of Ctrl+F5, until released
+  bool busy_ = false;                              // events are read while the program does not look
+  std::vector<uint8_t> held_;                      // their scan codes, for the next look
+  bool byPlace_[SDL_NUM_SCANCODES] = {};           // keys down that went by their place
+  std::vector<uint16_t> downMods_;                 // modifier make codes the program has down
+  std::string untypeable_;                         // characters said in the title already
+  std::string title_;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "eval/commands/levels.h"
 #include "framed_exit.h"
+#include "platform/pc_title.h"
 #include "text_fixture.h"
 
 namespace {
@@ -156,6 +157,43 @@ TEST_F(Levels, StepThroughManyLevelsIsNotRecursion) {
   EXPECT_EQ(Text(), step);
   EXPECT_EQ(Ev().ScanPos, 10u);  // the outermost one had nothing to close and stayed
   EXPECT_EQ(Ev().Flags & kFlBreak, kFlBreak);
+}
+
+// The screen's title shows the level open on the console, where Esc returns, counted as levels
+// are pushed; a level that reads a file or only its text shows none, and closing one shows the
+// level below again.
+TEST_F(Levels, TheTitleShowsTheBreakLevelOnTheConsole) {
+  auto level = [] {
+    const std::string t = PcTitle();
+    const size_t at = t.find("break level ");
+    return at == std::string::npos ? std::string("none") : t.substr(at);
+  };
+  const std::string file = Temp("in");
+  WriteFile(file, "x");
+  EXPECT_EQ(level(), "none");
+  BreakCmd(".", 1, nullptr, 0, nullptr, 0);
+  EXPECT_EQ(level(), "break level 1 \u2014 Esc returns");
+  BreakCmd(".", -1, nullptr, 0, nullptr, 0);
+  EXPECT_EQ(level(), "break level 2 \u2014 Esc returns");
+  BreakCmd(file.c_str(), -1, nullptr, 0, nullptr, 0);
+  EXPECT_EQ(level(), "none");
+  BreakCmd(nullptr, 0, nullptr, 0, "t", 1);
+  EXPECT_EQ(level(), "none");
+  EXPECT_EQ(EvalReturn(), 0);
+  EXPECT_EQ(level(), "none");
+  EXPECT_EQ(EvalReturn(), 0);
+  EXPECT_EQ(level(), "break level 2 \u2014 Esc returns");
+  EXPECT_EQ(EvalReturn(), 0);
+  EXPECT_EQ(level(), "break level 1 \u2014 Esc returns");
+  EXPECT_EQ(EvalReturn(), 0);
+  EXPECT_EQ(level(), "none");
+  EXPECT_EQ(EvalReturn(), 1);
+  EXPECT_EQ(level(), "none");
+  // A break level left open by the end of the run is not shown by the next one.
+  BreakCmd(".", 1, nullptr, 0, nullptr, 0);
+  EvalDone();
+  EvalInit(65000);
+  EXPECT_EQ(level(), "none");
 }
 
 TEST_F(Levels, LevelsBeyondMemoryStop) {

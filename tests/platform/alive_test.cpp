@@ -163,8 +163,9 @@ class BusyWindow : public Scratch {
     Scratch::SetUp();
   }
   std::string Run(const std::string& command, const std::string& then) {
-    const std::string script = "QEL_SCREEN=window " + command + " 2>" + (dir_ / "err").string() + " & p=$!; " +
-                               "w=$(xdotool search --sync --name QEL | head -1); sleep 0.5; " + then +
+    // The title is UTF-8, which xdotool cannot search by name: the window is found by its class.
+    const std::string script = "export LC_ALL=C.UTF-8; QEL_SCREEN=window " + command + " 2>" + (dir_ / "err").string() + " & p=$!; " +
+                               "w=$(xdotool search --sync --class \"qel|pc_probe\" | head -1); sleep 0.5; " + then +
                                "; wait $p; echo $? > " + (dir_ / "rc").string();
     std::ofstream(dir_ / "win.sh") << script << "\n";
     return Shell("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' sh " + (dir_ / "win.sh").string() + " 2>&1");

@@ -10,6 +10,8 @@
 
 #include "pc_fixture.h"
 #include "platform/pc_render.h"
+#include "platform/pc_shots.h"
+#include "platform/pc_title.h"
 
 namespace fs = std::filesystem;
 
@@ -162,6 +164,60 @@ TEST_F(DumpTest, HeadlessDeliversItemsAtWaitsAndLooksAndDumpsEachWait) {
   PcFrame f;
   ASSERT_TRUE(PcReadPng((dir_ / "0002.png").c_str(), f));
   EXPECT_EQ(f.width, 640);
+}
+
+// Ctrl+F5's dump goes after the highest dump in the folder (made when missing), so that none is
+// overwritten, and the title names it; one that cannot be written says why there.
+TEST_F(DumpTest, DumpKeyNumbersOnFromTheHighestAndSaysSoInTheTitle) {
+  setenv("QEL_SHOTS", dir_.c_str(), 1);
+  fs::create_directories(dir_);
+  for (const char* name : {"0002.png", "0007.txt", "12.png", "0099.jpg", "x0500.png", "00010"})
+    std::ofstream(dir_ / name) << "old";
+  PutText(0, 0, "shot");
+  PcDumpKey();
+  EXPECT_EQ(Slurp(dir_ / "0008.txt").substr(0, 5), "shot\n");
+  EXPECT_NE(PcTitle().find("screen dump " + (dir_ / "0008").string() + ".png and .txt"), std::string::npos) << PcTitle();
+  PcDumpKey();
+  EXPECT_TRUE(fs::exists(dir_ / "0009.png"));
+  EXPECT_EQ(Slurp(dir_ / "0007.txt"), "old");
+  fs::remove_all(dir_);
+  std::ofstream(dir_) << "a file where the folder should be";
+  PcDumpKey();
+  EXPECT_NE(PcTitle().find("no screen dump: " + (dir_ / "0001").string() + ".png: Not a directory"), std::string::npos)
+      << PcTitle();
+  fs::remove(dir_);
+  // Without QEL_SHOTS, into the current folder.
+  fs::create_directories(dir_);
+  const fs::path was = fs::current_path();
+  fs::current_path(dir_);
+  unsetenv("QEL_SHOTS");
+  PcDumpKey();
+  fs::current_path(was);
+  EXPECT_TRUE(fs::exists(dir_ / "0001.png"));
+  EXPECT_NE(PcTitle().find("screen dump 0001.png and .txt"), std::string::npos) << PcTitle();
+}
+
+// The title names the program, its job and the mode in force, and keeps control characters out
+// of the terminal's escape sequence.
+TEST_F(DumpTest, TheTitleNamesTheProgramAndTheMode) {
+  PcTitleJob("ZUVA", "1 4\x1b]0;x\x07 0");
+  EXPECT_EQ(PcTitle(), "ZUVA 1 4]0;x 0 \u2014 text 80\u00D725");
+  PcTitleJob("QEL", "-eval");
+  Int10(0x0012);
+  EXPECT_EQ(PcTitle(), "QEL -eval \u2014 640\u00D7480, 16 colours");
+  for (const auto& [mode, says] : {std::pair{0x101, "640\u00D7480, 256 colours"}, std::pair{0x115, "800\u00D7600, 24-bit colour"},
+                                   std::pair{0x111, "640\u00D7480, 16-bit colour"}}) {
+    PcRegs set;
+    set.eax = 0x4F02, set.ebx = uint32_t(mode);
+    PcInt(0x10, set);
+    EXPECT_EQ(PcTitle(), std::string("QEL -eval \u2014 ") + says);
+  }
+  PcTitleBreakLevel(3);
+  PcTitleNote("a note");
+  EXPECT_EQ(PcTitle(), "QEL -eval \u2014 640\u00D7480, 16-bit colour \u2014 break level 3 \u2014 Esc returns \u2014 a note");
+  PcTitleBreakLevel(0);
+  PcTitleNote("");
+  PcTitleJob("QEL", "");
 }
 
 TEST_F(DumpTest, UsedUpScriptEndsTheProgramWithStatus255) {

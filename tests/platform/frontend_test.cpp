@@ -173,12 +173,15 @@ class WindowFrontEnd : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
-  // On a virtual screen of the size given, with the variables of env, under a window manager
-  // (openbox, for full screen) where one is named.
+  // On a virtual screen of the size given, with the shell commands and variables of env in
+  // front of the probe (a keyboard layout, the environment), under a window manager (openbox,
+  // for full screen) where one is named.
   std::string Probe(const char* what, const std::string& then, const std::string& screen = "1024x768",
                     const std::string& env = "", const std::string& manager = "") {
     const std::string ready = (dir_ / "ready").string();
-    const std::string script = (manager.empty() ? "" : manager + " >/dev/null 2>&1 & sleep 0.5; ") + env +
+    // xdotool reads the window's title (not all ASCII) through the locale.
+    const std::string script = (manager.empty() ? "" : manager + " >/dev/null 2>&1 & sleep 0.5; ") +
+                               "export LC_ALL=C.UTF-8; " + env +
                                " QEL_SCREEN=window " + std::string(QEL_PC_PROBE) + " " + (dir_ / "codes").string() +
                                " " + what + " " + ready + " 2>" + (dir_ / "err").string() + " & p=$!; " +
                                "for i in $(seq 100); do [ -s " + ready + " ] && break; sleep 0.1; done; " + then +
@@ -196,39 +199,42 @@ TEST_F(WindowFrontEnd, PlanarModeInAWindowAndClosingIt) {
   if (!Have("xwd") || !Have("xdotool")) GTEST_SKIP() << "xwd or xdotool is not installed";
   if (!*QEL_X_CLOSE) GTEST_SKIP() << "built without Xlib";
   const std::string log = Probe("graphics", "sleep 0.5; xwd -root -silent > " + (dir_ / "shot.xwd").string() + "; " +
-                                                QEL_X_CLOSE + " $(xdotool search --name QEL | head -1)");
+                                                QEL_X_CLOSE + " $(xdotool search --class pc_probe | head -1)");
   EXPECT_EQ(CountXwd(Slurp(dir_ / "shot.xwd"), 0xFC5454), 320 * 240) << log << "the red quarter of mode 12h, at a scale of 1";
   EXPECT_EQ(Slurp(dir_ / "rc"), "129\n") << "closing the window ends the program as a hang-up does";
 }
 
-// Real presses and releases reach vector 9 as the keyboard sends them: the release of b before
-// that of Shift, extended keys with their E0h prefix.
+// Keys without a character reach vector 9 as the keyboard sends them, in the order pressed and
+// released, extended keys with their E0h prefix; a character key types its character whole,
+// with the Shift held for it doing the Shift's work.
 TEST_F(WindowFrontEnd, KeyPressesAndReleasesAsSet1Codes) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
-              "xdotool key --window $w a shift+b Up KP_Enter Escape");
-  EXPECT_EQ(Slurp(dir_ / "codes"), "1E\n9E\n2A\n30\nAA\nB0\nE0\n48\nE0\nC8\nE0\n1C\nE0\n9C\n01\n81\n");
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
+              "xdotool key --window $w a shift+b shift+Up KP_Enter Escape");
+  EXPECT_EQ(Slurp(dir_ / "codes"),
+            "1E\n9E\n2A\n30\nB0\nAA\n2A\nE0\n48\nAA\nE0\nC8\nE0\n1C\nE0\n9C\n01\n81\n");
   EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
 }
 
 // The host pointer's motion in pixels of the screen shown is the motion in mickeys (the window
-// is at a scale of 1 here); left and right reach the driver. The key q ends the first wait,
-// whatever motion brought the pointer in.
+// is at a scale of 1 here); left and right reach the driver. F1's release ends the second wait,
+// whatever motion brought the pointer in; keys of their own place (F2, F3) go pressed and
+// released apart, so that a motion between them shows.
 TEST_F(WindowFrontEnd, MouseMotionAndButtons) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
   // The mouse is read when the program takes a key, so each change waits until the program
   // has taken the key before it ("taken"): a slow run then logs it at the same key as a fast one.
   const std::string codes = (dir_ / "codes").string();
   Probe("text", "taken() { n=0; until grep -qx $1 " + codes + " || [ $n -ge 500 ]; do sleep 0.02; n=$((n+1)); done; sleep 0.05; }; "
-                "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
-                "xdotool mousemove --window $w 100 100; sleep 0.2; xdotool key --window $w q; taken 90; "
-                "xdotool mousemove_relative 10 20; sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool key --window $w a; taken 9E; "
+                "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
+                "xdotool mousemove --window $w 100 100; sleep 0.2; xdotool key --window $w F1; taken BB; "
+                "xdotool mousemove_relative 10 20; sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool key --window $w F2; taken BC; "
                 "xdotool mouseup 1; xdotool mousedown 3; sleep 0.2; xdotool mousemove_relative -- -5 -7; sleep 0.2; "
-                "xdotool key --window $w b; taken B0; xdotool mouseup 3; sleep 0.2; xdotool key --window $w Escape");
+                "xdotool key --window $w F3; taken BD; xdotool mouseup 3; sleep 0.2; xdotool key --window $w Escape");
   const std::string logged = Slurp(dir_ / "codes");
-  const size_t after = logged.find("90\n");
+  const size_t after = logged.find("BB\n");
   ASSERT_NE(after, std::string::npos) << logged;
-  EXPECT_EQ(logged.substr(after + 3), "1E\nM 10 20 1\n9E\n30\nM -5 -7 2\nB0\n01\nM 0 0 0\n81\n");
+  EXPECT_EQ(logged.substr(after + 3), "3C\nM 10 20 1\nBC\n3D\nM -5 -7 2\nBD\n01\nM 0 0 0\n81\n");
   EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
 }
 
@@ -239,7 +245,7 @@ TEST_F(WindowFrontEnd, MouseMotionAndButtons) {
 TEST_F(WindowFrontEnd, ClipboardPasteAndCopy) {
   if (!Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xdotool or xclip is not installed";
   const std::string copied = (dir_ / "copied").string();
-  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
                 "printf \"x\\342\\202\\254Y\\nz\\303\\266\" | xclip -selection clipboard >/dev/null 2>&1; sleep 0.2; "
                 "xdotool key --window $w shift+Insert; sleep 0.5; "
                 "xdotool key --window $w ctrl+shift+c; sleep 0.3; xclip -o -selection clipboard > " + copied + "; "
@@ -256,7 +262,7 @@ TEST_F(WindowFrontEnd, ClipboardPasteAndCopy) {
 // between keys here, so the rest of a long text is still queued when the key comes.
 TEST_F(WindowFrontEnd, MiddleButtonPastesAndAKeyStopsIt) {
   if (!Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xdotool or xclip is not installed";
-  Probe("slow", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+  Probe("slow", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
                 "printf \"%0500d\" 0 | xclip -selection clipboard >/dev/null 2>&1; sleep 0.2; "
                 "xdotool mousemove --window $w 50 50 click 2; sleep 0.3; xdotool key --window $w Escape");
   const std::string codes = Slurp(dir_ / "codes");
@@ -272,7 +278,7 @@ namespace {
 
 // The window's place and size (x y w h) and its picture as a file, once it has drawn.
 std::string Look(const fs::path& dir, const std::string& name) {
-  return "w=$(xdotool search --sync --name QEL | head -1); sleep 0.3; "
+  return "w=$(xdotool search --sync --class pc_probe | head -1); sleep 0.3; "
          "xwininfo -id $w | grep -E \"Absolute|Width|Height\" | tr -s \" \" | cut -d: -f2 | tr -d \"\\n\" > " +
          (dir / (name + ".geo")).string() + "; xwd -id $w -silent > " + (dir / (name + ".xwd")).string() + "; ";
 }
@@ -334,7 +340,7 @@ TEST_F(WindowFrontEnd, ResizedAndFullScreenThePictureKeepsItsShape) {
   if (!Have("xdotool") || !Have("xwd") || !Have("xwininfo") || !Have("openbox"))
     GTEST_SKIP() << "xdotool, xwd, xwininfo or openbox is missing";
   const std::string log = Probe("graphics",
-                                "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+                                "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
                                 "xdotool windowsize --sync $w 1000 480; " + Look(dir_, "wide") +
                                 "xdotool windowsize --sync $w 800 700; " + Look(dir_, "tall") +
                                 "xdotool key --window $w alt+Return; sleep 0.5; " + Look(dir_, "full") +
@@ -360,7 +366,7 @@ TEST_F(WindowFrontEnd, ResizedAndFullScreenThePictureKeepsItsShape) {
 // The middle button types the selection (PRIMARY), Shift+Insert the clipboard beside it.
 TEST_F(WindowFrontEnd, MiddleButtonPastesTheSelection) {
   if (!Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xdotool or xclip is not installed";
-  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
                 "printf ab | xclip -selection primary >/dev/null 2>&1; printf z | xclip -selection clipboard >/dev/null 2>&1; "
                 "sleep 0.2; xdotool mousemove --window $w 50 50 click 2; sleep 0.3; "
                 "xdotool key --window $w shift+Insert; sleep 0.3; xdotool key --window $w Escape");
@@ -409,3 +415,92 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowWithoutDisplay, ::testing::ValuesIn(kNoDis
                          [](const ::testing::TestParamInfo<NoDisplayCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
+
+// Typed text reaches the program as the keys that give each character on its own keyboard:
+// a letter, a quote with the Shift held for it doing the Shift's work, and characters of the
+// Caps Lock layer that the host's keymap lacks (which the tool types through a key SDL does not
+// know, so that the text comes without a key of its own).
+TEST_F(WindowFrontEnd, TypedCharactersComeAsTheKeysThatGiveThem) {
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
+                "xdotool type --window $w z\\\"\303\266\303\251; sleep 0.2; xdotool key --window $w Escape");
+  EXPECT_EQ(Slurp(dir_ / "codes"), "2C\nAC\n2A\n28\nA8\nAA\n3A\n0B\n8B\nBA\n3A\n27\nA7\nBA\n01\n81\n");
+  EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
+}
+
+// On the host's German and French layouts the keys type what they show: each character by the
+// keys that give it on the program's keyboard (z and y, a and q where the layout has them, o
+// umlaut and e acute through the Caps Lock layer). A character that no key gives is not typed
+// and the title says so. Some virtual X servers keep their keymap whatever setxkbmap asks:
+// there the layouts cannot be tried.
+TEST_F(WindowFrontEnd, GermanAndFrenchLayoutsTypeWhatTheKeysShow) {
+  if (!Have("xdotool") || !Have("setxkbmap")) GTEST_SKIP() << "xdotool or setxkbmap is not installed";
+  const std::string name = (dir_ / "name").string(), layout = (dir_ / "layout").string();
+  auto typed = [&](const char* map, const std::string& keys) {
+    const std::string log = Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; " +
+                                              keys + "; sleep 0.3; xdotool getwindowname $w > " + name +
+                                              "; xdotool key --window $w Escape",
+                                  "1024x768", std::string("setxkbmap ") + map + "; setxkbmap -query | grep layout > " + layout + ";");
+    EXPECT_EQ(Slurp(dir_ / "rc"), "0\n") << log;
+    return Slurp(dir_ / "codes");
+  };
+  const std::string de = typed("de", "xdotool type --window $w zy\303\266\303\274\303\237; xdotool key --window $w shift+2");
+  if (Slurp(dir_ / "layout").find(" de") == std::string::npos)
+    GTEST_SKIP() << "this X server keeps its keymap: " << Slurp(dir_ / "layout");
+  EXPECT_EQ(de, "2C\nAC\n15\n95\n3A\n0B\n8B\nBA\n3A\n0C\n8C\nBA\n"  // z y, o and u umlaut
+                "2A\n28\nA8\nAA\n"                                     // Shift+2: the quote
+                "01\n81\n");
+  EXPECT_NE(Slurp(dir_ / "name").find("\u201C\u00DF\u201D: no key of this keyboard gives it"), std::string::npos)
+      << Slurp(dir_ / "name");
+  EXPECT_EQ(typed("fr", "xdotool type --window $w aq\303\251\\&\303\250"),
+            "1E\n9E\n10\n90\n3A\n27\nA7\nBA\n2A\n08\n88\nAA\n01\n81\n");
+  EXPECT_NE(Slurp(dir_ / "name").find("\u201C\u00E8\u201D: no key of this keyboard gives it"), std::string::npos)
+      << Slurp(dir_ / "name");
+}
+
+// Ctrl+F5 writes the next dump into QEL_SHOTS and names it in the window's title; the program
+// sees only the Ctrl around it.
+TEST_F(WindowFrontEnd, CtrlF5WritesAScreenDump) {
+  if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  const fs::path shots = dir_ / "shots";
+  Probe("text", "w=$(xdotool search --sync --class pc_probe | head -1); xdotool windowfocus --sync $w; "
+                "xdotool getwindowname $w > " + (dir_ / "before").string() + "; xdotool key --window $w ctrl+F5; "
+                "sleep 0.3; xdotool getwindowname $w > " + (dir_ / "name").string() + "; xdotool key --window $w Escape",
+        "1024x768", "export QEL_SHOTS=" + shots.string() + ";");
+  EXPECT_EQ(Slurp(dir_ / "codes"), "1D\n9D\n01\n81\n");
+  EXPECT_EQ(Slurp(dir_ / "before"), "QEL \u2014 text 80\u00D725\n");
+  EXPECT_EQ(Slurp(dir_ / "name"), "QEL \u2014 text 80\u00D725 \u2014 screen dump " + (shots / "0001").string() + ".png and .txt\n");
+  EXPECT_EQ(Slurp(shots / "0001.txt").substr(0, 13), "Hello, probe ");
+  EXPECT_TRUE(fs::exists(shots / "0001.png"));
+}
+
+// QEL at the terminal: the title (OSC 2) names the program, the job and the mode, and the break
+// level while one is open on the console; Ctrl+F5 writes a dump and names it there; the
+// terminal's own title comes back at the end.
+TEST_F(TerminalTest, TitleShowsTheBreakLevelAndCtrlF5Dumps) {
+  const fs::path shots = dir_ / "shots";
+  std::ofstream(dir_ / "run.sh") << "printf '\\033]2;before\\007'\nQEL_SHOTS=" << shots.string()
+                                 << " QEL_SCREEN=terminal " << QEL_BIN << " -eval . .\necho $? > " << (dir_ / "rc")
+                                 << "\nsleep 30\n";
+  Tmux("new-session -d -x 100 -y 30 'sh " + (dir_ / "run.sh").string() + "'");
+  auto title = [&] { return Tmux("display -p '#{pane_title}'"); };
+  ASSERT_TRUE(Until([&] { return Pane().find("virtual processor") != std::string::npos; })) << Pane();
+  ASSERT_TRUE(Until([&] { return title() == "QEL -eval \u2014 text 80\u00D725\n"; })) << title();
+  Tmux("send-keys -l '{{\\+}{.}{}{}}$'");
+  Tmux("send-keys Enter");
+  ASSERT_TRUE(Until([&] { return title() == "QEL -eval \u2014 text 80\u00D725 \u2014 break level 1 \u2014 Esc returns\n"; }))
+      << title();
+  Tmux("send-keys C-F5");
+  ASSERT_TRUE(Until([&] { return fs::exists(shots / "0001.txt"); }));
+  EXPECT_TRUE(fs::exists(shots / "0001.png"));
+  EXPECT_NE(Slurp(shots / "0001.txt").find("virtual processor"), std::string::npos);
+  ASSERT_TRUE(Until([&] { return title().find("screen dump " + (shots / "0001").string() + ".png and .txt") != std::string::npos; }))
+      << title();
+  Tmux("send-keys Escape");
+  ASSERT_TRUE(Until([&] { return title().find("break level") == std::string::npos; })) << title();
+  Tmux("send-keys Escape");
+  ASSERT_TRUE(Until([&] { return Pane().find("Press any key") != std::string::npos; })) << Pane();
+  Tmux("send-keys Space");
+  EXPECT_EQ(Status(), 0);
+  EXPECT_TRUE(Until([&] { return title() == "before\n"; })) << title();
+}

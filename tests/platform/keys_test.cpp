@@ -27,6 +27,10 @@ const Case kCases[] = {
     {"<+LSh>x<-LSh>", {{0x2A}, {0x2D, 0xAD}, {0xAA}}, {}},
     {"<!Esc>q", {{0x01, 0x81}, {0x10, 0x90}}, {true, false}},
     {"<!+LCtl>", {{0x1D}}, {true}},
+    // Beyond ASCII, what a paste types: the Caps Lock layer held (and Shift) around the key.
+    {"\xC3\xB6\xC3\x96", {{0x3A, 0x0B, 0x8B, 0xBA}, {0x3A, 0x2A, 0x0B, 0x8B, 0xAA, 0xBA}}, {}},  // ö Ö
+    {"\xC3\xA9x", {{0x3A, 0x27, 0xA7, 0xBA}, {0x2D, 0xAD}}, {}},                                  // é, then x
+    {"\xC3\xBC\n", {{0x3A, 0x0C, 0x8C, 0xBA}, {0x1C, 0x9C}}, {}},                                // ü, Enter
     // Keys the keyboard lacks are typed by name: Tab, Rap before capitals, Ent after a short name.
     {"<NEnt>", {{0x0F, 0x8F, 0x28, 0xA8, 0x31, 0xB1, 0x28, 0xA8, 0x12, 0x92, 0x31, 0xB1, 0x14, 0x94}}, {}},
     {"<Brk>", {{0x0F, 0x8F, 0x28, 0xA8, 0x30, 0xB0, 0x13, 0x93, 0x25, 0xA5, 0x1C, 0x9C}}, {}},
@@ -71,9 +75,16 @@ TEST(KeyScript, FaultsNameTheirPlace) {
       {"<>", "line 1, column 1: unknown key name"},
       {"<Nul>", "line 1, column 1: unknown key name"},
       {"<esc>", "line 1, column 1: unknown key name"},
-      {"\t", "line 1, column 1: not a printable ASCII character"},
-      {"\xC3\xA9", "line 1, column 1: not a printable ASCII character"},
-      {"a\rb", "line 1, column 2: not a printable ASCII character"},
+      {"\t", "line 1, column 1: not a printable character"},
+      {"a\rb", "line 1, column 2: not a printable character"},
+      {"\x7F", "line 1, column 1: not a printable character"},
+      {"\xC3\x9F", "line 1, column 1: no key gives this character"},        // sharp s (cp437 E1h)
+      {"ab\xE2\x82\xAC", "line 1, column 3: no key gives this character"},  // euro: not in cp437
+      {"\xE2\x98\xBA", "line 1, column 1: no key gives this character"},    // a glyph of 01h
+      {"\xC3", "line 1, column 1: not a UTF-8 character"},
+      {"\xC3x", "line 1, column 1: not a UTF-8 character"},
+      {"\xA9", "line 1, column 1: not a UTF-8 character"},
+      {"\xC0\xA1", "line 1, column 1: not a UTF-8 character"},
   };
   for (const auto& [script, why] : kBad) {
     std::vector<PcKeyItem> items;
@@ -128,6 +139,36 @@ TEST(Paste, CharactersIntoKeys) {
     EXPECT_EQ(PcCharCodes(c.ch, c.capsOn, codes), !c.codes.empty()) << int(c.ch);
     EXPECT_EQ(codes, c.codes) << int(c.ch) << (c.capsOn ? " with Caps Lock on" : "");
   }
+}
+
+// Typed in the window, where the user's own Shift, AltGr or Ctrl has gone to the program: what
+// is held is let go around the character and pressed again, but a Shift the character needs
+// stays down and stands for the one that would be added.
+TEST(Paste, CharactersAroundHeldModifiers) {
+  constexpr uint16_t kAltGr = 0x38 | kPcHeldExtended;
+  struct C {
+    uint8_t ch;
+    bool capsOn;
+    std::vector<uint16_t> held;
+    Codes codes;
+  };
+  const C kCases[] = {
+      {'B', false, {0x2A}, {0x30, 0xB0}},
+      {'"', false, {0x36}, {0x28, 0xA8}},                   // the right Shift serves as well
+      {'b', false, {0x2A}, {0xAA, 0x30, 0xB0, 0x2A}},
+      {'a', true, {0x2A}, {0x1E, 0x9E}},                    // Caps Lock on: the Shift held gives a
+      {'@', false, {kAltGr}, {0xE0, 0xB8, 0x2A, 0x03, 0x83, 0xAA, 0xE0, 0x38}},
+      {148, false, {0x2A}, {0xAA, 0x3A, 0x0B, 0x8B, 0xBA, 0x2A}},  // ö: Caps Lock layer, no Shift
+      {'A', false, {0x2A, 0x1D}, {0x9D, 0x1E, 0x9E, 0x1D}},
+      {0xE1, false, {0x2A}, {}},                            // no key: nothing, not even the letting go
+  };
+  for (const C& c : kCases) {
+    Codes codes;
+    EXPECT_EQ(PcCharCodes(c.ch, c.capsOn, codes, c.held), !c.codes.empty()) << int(c.ch);
+    EXPECT_EQ(codes, c.codes) << int(c.ch);
+  }
+  for (uint8_t scan : {0x2A, 0x36, 0x38, 0x1D, 0x56, 0x5B, 0x5C, 0x5D}) EXPECT_TRUE(PcModifierScan(scan)) << int(scan);
+  for (uint8_t scan : {0x00, 0x1E, 0x3A, 0x45, 0x52}) EXPECT_FALSE(PcModifierScan(scan)) << int(scan);
 }
 
 // One character a call, the skipped ones passed over; text added later goes after; a stop

@@ -74,7 +74,10 @@ TEST(TermInput, KeysAndTheirModifiers) {
       {"\x1b[24;3~", {0x38, 0x58, 0xD8, 0xB8}},    // Alt+F12
       {"\x1b[Z", {0x2A, 0x0F, 0x8F, 0xAA}},        // Shift+Tab
       {"\x1b[99~", {}},                            // unknown: nothing
-      {"\xC3\xA9", {}},                            // no XT key gives it
+      {"\xC3\xA9", {0x3A, 0x27, 0xA7, 0xBA}},      // e acute: the Caps Lock layer held and ;
+      {"\xC3\x96", {0x3A, 0x2A, 0x0B, 0x8B, 0xAA, 0xBA}},  // O umlaut: and Shift
+      {"\xC3\x9F", {}},                            // sharp s: no key gives it
+      {"\xE2\x82\xAC", {}},                        // the euro sign: not in code page 437
       {"\x1b[", {0x01, 0x81, 0x1A, 0x9A}},        // cut short and nothing came: Esc, then [
   };
   for (const auto& [bytes, want] : kCases) EXPECT_EQ(Decode(bytes), want) << testing::PrintToString(bytes);
