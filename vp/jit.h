@@ -25,6 +25,21 @@ constexpr uint64_t kVpJitNoLimit = uint64_t{1} << 62;
 // Counts the entries of blocks not compiled yet.
 uint64_t VpJitRun(VpRegs& r, uint64_t allow);
 
+// Addresses where the last look found nothing that will be compiled, with the first 8 code bytes
+// there: a direct-mapped table that the run loop asks inline, so that a jump into code that
+// stays with the interpreter (a loop around a system call, a routine run once) costs a load and
+// two compares rather than a call. A hit is only a hint that nothing runs compiled, which is
+// always right; a miss leaves the decision to VpJitRun.
+struct VpJitNoBlock {
+  uint64_t ip, head;
+};
+constexpr uint32_t kVpJitNoBlockBits = 11;
+extern VpJitNoBlock VpJitNoBlocks[1u << kVpJitNoBlockBits];
+inline bool VpJitNothingAt(uint64_t ip, uint64_t head) {
+  const VpJitNoBlock& e = VpJitNoBlocks[(ip >> 1) & ((1u << kVpJitNoBlockBits) - 1)];
+  return e.ip == ip && e.head == head;
+}
+
 // Figures for tests and benchmarks.
 struct VpJitStats {
   uint64_t compiled, invalidated, flushes, codeBytes, vpBytes, entries;

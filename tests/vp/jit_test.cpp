@@ -143,6 +143,32 @@ TEST_F(Jit, InvalidatedByHostWrites) {
   EXPECT_GT(VpJitGetStats().invalidated, invalidated);
 }
 
+// Where a loop stays with the interpreter, the run loop remembers that it found nothing; new code
+// at the same address, a loop that compiles, must be compiled all the same, and so must the old
+// code when compilation is forced.
+TEST_F(Jit, NothingFoundIsForgottenWhenTheCodeChanges) {
+  const std::vector<uint16_t> stays = CountLoop(300, {I("$>", 0), I("$<", 3)});  // FL is the interpreter's
+  VpJitDrop();
+  VpJitSetMode(VpJitMode::kOn);
+  uint64_t entries = VpJitGetStats().entries;
+  Code(stays);
+  VpRun(0, 0);
+  EXPECT_EQ(VpJitGetStats().entries, entries);
+  SetUp();
+  Code(CountLoop(300, {I("\\", 1), I("\\", 1)}));
+  VpRun(0, 0);
+  EXPECT_GT(VpJitGetStats().entries, entries) << "the new loop ran on the interpreter only";
+  SetUp();
+  Code(stays);
+  VpRun(0, 0);
+  SetUp();
+  Code(stays);
+  VpJitSetMode(VpJitMode::kForce);
+  entries = VpJitGetStats().entries;
+  VpRun(0, 0);
+  EXPECT_GT(VpJitGetStats().entries, entries) << "forced, the loop's first instruction compiles";
+}
+
 uint32_t code16;
 // A system function that rewrites the word at code16.
 uint32_t Rewrite() {

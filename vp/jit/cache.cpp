@@ -23,6 +23,9 @@
 
 #include "vp/jit/compile.h"
 
+// Address 0 lies below the fixed base, where nothing is compiled, so the zeroed table is right.
+VpJitNoBlock VpJitNoBlocks[1u << kVpJitNoBlockBits];
+
 namespace {
 
 // At the bound the whole cache is dropped and filling starts again: no compiled code is running
@@ -74,6 +77,7 @@ VpJitMode FromEnv() {
 }
 
 void DropAll() {
+  std::memset(VpJitNoBlocks, 0, sizeof VpJitNoBlocks);
   blocks.clear();
   invalid.clear();
   std::memset(table, 0, sizeof table);
@@ -156,7 +160,11 @@ Block* Find(uint32_t ip) {
   }
   if (!e.block) {
     if (e.never && VpLd64(ip) != e.head) e.never = false;
-    if (e.never || ++e.count < (mode == VpJitMode::kForce ? 1 : kHot)) return nullptr;
+    if (e.never) {
+      VpJitNoBlocks[(ip >> 1) & ((1u << kVpJitNoBlockBits) - 1)] = VpJitNoBlock{ip, e.head};
+      return nullptr;
+    }
+    if (++e.count < (mode == VpJitMode::kForce ? 1 : kHot)) return nullptr;
     Block* b = Compile(ip);
     // Compiling may have dropped the whole cache, this entry with it.
     e = Entry{ip, 0, b, b == nullptr, VpLd64(ip)};
@@ -177,6 +185,8 @@ VpJitMode VpJitGetMode() {
 }
 
 void VpJitSetMode(VpJitMode m) {
+  // What the other mode left to the interpreter this one may compile.
+  if (m != mode) std::memset(VpJitNoBlocks, 0, sizeof VpJitNoBlocks);
   mode = m;
   modeKnown = true;
 }
@@ -208,6 +218,7 @@ uint64_t VpJitRun(VpRegs& r, uint64_t allow) {
 
 #else
 
+VpJitNoBlock VpJitNoBlocks[1u << kVpJitNoBlockBits];
 VpJitMode VpJitGetMode() { return VpJitMode::kOff; }
 void VpJitSetMode(VpJitMode) {}
 void VpJitDrop() {}
