@@ -129,14 +129,16 @@ static_assert(Agrees<KindAny>() && Agrees<KindImm>() && Agrees<KindReg>() && Agr
 // of its operation and argument group; every handler ends in its own fetch and indirect jump.
 // The slice counter is a single decrement on the way. With kBounded the loop also gives up after
 // budget instructions (an extra decrement per instruction that the unbounded loop does not pay).
-// With kJit the loop offers the compiled blocks every place where a run of VP code begins:
-// the start of the run, a jump and an IP written by "$<" 01.
+// With kJit the loop offers the compiled blocks every place where a run of VP code begins: a
+// jump, an IP written by "$<" 01 and, with atStart, the start of the run. Compiled by default
+// are only loops, which come back to a jump within one pass, so only forced compilation asks at
+// the start: short runs, such as a pixel routine called back for every pixel, pay nothing.
 constexpr bool JitHook(uint32_t n, uint32_t g) {
   return (n == 13 && g == 0) || (n == 3 && g == 1);
 }
 
 template <bool kBounded, bool kJit>
-VP_LOOP_ATTR void Loop(uint64_t budget) {
+VP_LOOP_ATTR void Loop(uint64_t budget, bool atStart) {
   static void* table[65536];
   static bool ready = false;
   if (!ready) {
@@ -180,7 +182,8 @@ VP_LOOP_ATTR void Loop(uint64_t budget) {
     if (kBounded) budget -= ran;                                                        \
   } while (0)
 
-  if constexpr (kJit) VP_JIT();
+  if constexpr (kJit)
+    if (atStart) VP_JIT();
   VP_NEXT();
 
 #define VP_GROUP_HANDLER(n, routine, kind, g)             \
@@ -267,8 +270,9 @@ uint32_t VpRun(uint8_t mode, uint8_t sysIndex) {
   MemTouch();
   switch (mode) {
     case 0:
-      if (VpJitGetMode() != VpJitMode::kOff) Loop<false, true>(0);
-      else Loop<false, false>(0);
+      if (const VpJitMode jit = VpJitGetMode(); jit != VpJitMode::kOff)
+        Loop<false, true>(0, jit == VpJitMode::kForce);
+      else Loop<false, false>(0, false);
       break;
     case 1: Step(); break;
     case 2: VpSysTable[sysIndex](); break;
@@ -280,8 +284,9 @@ uint32_t VpRun(uint8_t mode, uint8_t sysIndex) {
 
 uint32_t VpRunBounded(uint64_t maxSteps) {
   MemTouch();
-  if (VpJitGetMode() != VpJitMode::kOff) Loop<true, true>(maxSteps);
-  else Loop<true, false>(maxSteps);
+  if (const VpJitMode jit = VpJitGetMode(); jit != VpJitMode::kOff)
+    Loop<true, true>(maxSteps, jit == VpJitMode::kForce);
+  else Loop<true, false>(maxSteps, false);
   MemTouch();
   return Finish();
 }
