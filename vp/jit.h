@@ -21,9 +21,10 @@ constexpr uint64_t kVpJitNoLimit = uint64_t{1} << 62;
 
 // Runs compiled blocks from r.ip for at most allow instructions, while there are blocks for
 // where the run goes; returns the number of instructions they executed (0 when none ran), with
-// IP, SP, the top item and the pending outcome in r as the interpreter would have left them.
-// Counts the entries of blocks not compiled yet.
-uint64_t VpJitRun(VpRegs& r, uint64_t allow);
+// IP, SP, Clk, the top item and the pending outcome in r as the interpreter would have left
+// them. expired is set when the last of them, a system function, took Clk to 0, where the
+// interpreter would end a time slice. Counts the entries of blocks not compiled yet.
+uint64_t VpJitRun(VpRegs& r, uint64_t allow, bool& expired);
 
 // Addresses where the last look found nothing that will be compiled, with the first 8 code bytes
 // there: a direct-mapped table that the run loop asks inline, so that a jump into code that

@@ -176,10 +176,11 @@ VP_LOOP_ATTR void Loop(uint64_t budget, bool atStart) {
     uint64_t allow = VpFL(r) & FlMultitask ? static_cast<uint32_t>(r.clk - 1) : kVpJitNoLimit; \
     if (kBounded && allow > budget) allow = budget;                                     \
     VpRegs jr = r; /* r itself stays in host registers */                               \
-    const uint64_t ran = VpJitRun(jr, allow);                                           \
+    bool jitExpired = false;                                                            \
+    const uint64_t ran = VpJitRun(jr, allow, jitExpired);                               \
     if (ran) r = jr;                                                                    \
-    r.clk -= static_cast<uint32_t>(ran);                                                \
     if (kBounded) budget -= ran;                                                        \
+    if (jitExpired) goto expired;                                                       \
   } while (0)
 
   if constexpr (kJit)

@@ -147,7 +147,8 @@ TEST_F(Jit, InvalidatedByHostWrites) {
 // at the same address, a loop that compiles, must be compiled all the same, and so must the old
 // code when compilation is forced.
 TEST_F(Jit, NothingFoundIsForgottenWhenTheCodeChanges) {
-  const std::vector<uint16_t> stays = CountLoop(300, {I("$>", 0), I("$<", 3)});  // FL is the interpreter's
+  // "\\" 02 running a word from the stack is the interpreter's.
+  const std::vector<uint16_t> stays = CountLoop(300, {I("#4", 1), I("#1", 0), I("\\", 2)});
   VpJitDrop();
   VpJitSetMode(VpJitMode::kOn);
   uint64_t entries = VpJitGetStats().entries;

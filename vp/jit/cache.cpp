@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "vp/opbodies.h"
+#include "vp/sys/systable.h"
 
 #if defined(__x86_64__) && defined(__linux__)
 #include <sys/mman.h>
@@ -28,8 +29,9 @@ VpJitNoBlock VpJitNoBlocks[1u << kVpJitNoBlockBits];
 
 namespace {
 
-// At the bound the whole cache is dropped and filling starts again: no compiled code is running
-// while a block is compiled, so nothing can still be using what goes.
+// At the bound the whole cache is dropped and filling starts again. A system function called from
+// compiled code may run VP code itself; while compiled code is running below, blocks that go are
+// kept until it has returned, and a full area takes no new blocks.
 constexpr size_t kArenaSize = size_t{32} << 20;
 constexpr uint32_t kTableBits = 14;
 // Entries before a block is compiled, and the shortest block worth an entry, as compiled by
@@ -65,6 +67,11 @@ std::unordered_map<uint32_t, uint32_t> invalid;
 uint8_t* arena = nullptr;
 size_t used = 0;
 VpJitStats stats{};
+// Compiled blocks running (more than one when a system function runs VP code), the blocks
+// dropped meanwhile, and whether the whole cache is to go once none runs.
+uint32_t running = 0;
+std::vector<std::unique_ptr<Block>> dropped;
+bool dropLater = false;
 
 VpJitMode mode = VpJitMode::kOff;
 bool modeKnown = false;
@@ -77,6 +84,12 @@ VpJitMode FromEnv() {
 }
 
 void DropAll() {
+  if (running) {
+    dropLater = true;
+    return;
+  }
+  dropLater = false;
+  dropped.clear();
   std::memset(VpJitNoBlocks, 0, sizeof VpJitNoBlocks);
   blocks.clear();
   invalid.clear();
@@ -98,6 +111,7 @@ VpJitFn Install(const std::vector<uint8_t>& code) {
   if (code.size() > kArenaSize) return nullptr;
   size_t at = (used + 63) & ~size_t{63};
   if (at + code.size() > kArenaSize) {
+    if (running) return nullptr;
     ++stats.flushes;
     DropAll();
     at = 0;
@@ -130,6 +144,7 @@ Block* Compile(uint32_t ip) {
   }
   ++stats.compiled;
   Block* raw = b.get();
+  if (auto it = blocks.find(ip); it != blocks.end()) dropped.push_back(std::move(it->second));
   blocks[ip] = std::move(b);
   return raw;
 }
@@ -155,7 +170,10 @@ Block* Find(uint32_t ip) {
     ++stats.invalidated;
     if (e.block->runs < kSettled) ++invalid[ip];
     else invalid.erase(ip);
-    blocks.erase(ip);
+    if (auto it = blocks.find(ip); it != blocks.end()) {
+      if (running) dropped.push_back(std::move(it->second));
+      blocks.erase(it);
+    }
     e = Entry{ip, 0, nullptr, false, 0};
   }
   if (!e.block) {
@@ -195,25 +213,84 @@ void VpJitDrop() { DropAll(); }
 
 VpJitStats VpJitGetStats() { return stats; }
 
-uint64_t VpJitRun(VpRegs& r, uint64_t allow) {
+// Once no compiled code runs, what was kept for it goes.
+void Settle() {
+  if (running) return;
+  dropped.clear();
+  if (dropLater) DropAll();
+}
+
+uint64_t VpJitRun(VpRegs& r, uint64_t allow, bool& expired) {
   uint64_t done = 0;
   while (done < allow) {
     Block* b = Find(static_cast<uint32_t>(r.ip));
     if (!b) break;
     ++stats.entries;
-    VpJitCtx ctx{r.m, r.sp, allow - done, static_cast<uint32_t>(r.ip), r.pk, r.pa, r.pb};
+    const uint64_t left = allow - done;
+    VpJitCtx ctx{r.m, r.sp, left, static_cast<uint32_t>(r.ip), r.pk, r.pa, r.pb,
+                 static_cast<uint32_t>(r.clk - left), 0};
+    ++running;
     b->fn(&ctx);
-    const uint64_t ran = allow - done - ctx.left;
+    --running;
+    const uint64_t ran = left - ctx.left;
+    if (ctx.reload) {
+      // The interpreter's ":" from here: the state the function left, then its instruction.
+      VpRegsLoad(r);
+      done += ran + 1;
+      expired = --r.clk == 0;
+      Settle();
+      return done;
+    }
     r.ip = ctx.ip;
     r.sp = ctx.sp;
     r.pk = ctx.pk;
     r.pa = ctx.pa;
     r.pb = ctx.pb;
+    r.clk -= static_cast<uint32_t>(ran);
     if (!ran) break;
     done += ran;
   }
+  Settle();
   if (done) VpTopIn(r);
   return done;
+}
+
+extern "C" uint32_t VpJitCallSys(VpJitCtx* c, uint32_t arg) {
+  const uint32_t ip = c->ip, clk = c->clk + static_cast<uint32_t>(c->left);
+  VpRegSet(kVpIP, ip);
+  VpRegSet(kVpSP, static_cast<uint32_t>(c->sp));
+  VpRegSet(kVpClk, clk);
+  // Compiled code stores the outcome a word at a time: read as one 8-byte load, the words would
+  // wait for their stores to reach the cache.
+  VpOutcome pending;
+  pending.kind = c->pk;
+  asm volatile("" ::: "memory");
+  pending.a = c->pa;
+  asm volatile("" ::: "memory");
+  pending.b = c->pb;
+  PendingFlags = pending;
+  const uint32_t multitask = VpReg(kVpFL) & FlMultitask;
+  MemTouch();
+  VpSysTable[arg & 0xFF]();
+  MemTouch();
+  c->ip = VpReg(kVpIP);
+  c->sp = VpReg(kVpSP);
+  c->pk = PendingFlags.kind;
+  c->pa = PendingFlags.a;
+  c->pb = PendingFlags.b;
+  if (c->ip != ip + 2 || VpReg(kVpClk) != clk || (VpReg(kVpFL) & FlMultitask) != multitask) {
+    c->reload = 1;
+    return 1;
+  }
+  return 0;
+}
+
+extern "C" uint32_t VpJitSyncFl(VpJitCtx* c) {
+  if (c->pk != kOutNone) {
+    VpRegSet(kVpFL, (VpReg(kVpFL) & ~kFlCond) | VpOutcomeBits(VpOutcome{c->pk, c->pa, c->pb}));
+    c->pk = kOutNone;
+  }
+  return VpReg(kVpFL);
 }
 
 #else
@@ -223,6 +300,6 @@ VpJitMode VpJitGetMode() { return VpJitMode::kOff; }
 void VpJitSetMode(VpJitMode) {}
 void VpJitDrop() {}
 VpJitStats VpJitGetStats() { return {}; }
-uint64_t VpJitRun(VpRegs&, uint64_t) { return 0; }
+uint64_t VpJitRun(VpRegs&, uint64_t, bool&) { return 0; }
 
 #endif
