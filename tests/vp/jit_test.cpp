@@ -2,12 +2,14 @@
 // the same registers, flags, stack and memory, with blocks compiled at their first entry; and
 // compiled blocks must notice when their code changes, whoever changes it.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-
+#include "framed_exit.h"
+#include "runtime/timer.h"
 #include "vp/jit.h"
 #include "vp/sys/systable.h"
 #include "vp/vp.h"
@@ -60,6 +62,19 @@ class Jit : public VpMachine {
     EXPECT_TRUE(s[0].data == s[1].data) << "data memory differs";
     EXPECT_TRUE(s[0].code == s[1].code) << "code memory differs";
   }
+};
+
+// A system function of the test's own in slot n for the scope.
+class SysSlot {
+ public:
+  SysSlot(uint32_t n, VpSysFn fn) : n_(n), saved_(VpSysTable[n]) { VpSysTable[n] = fn; }
+  ~SysSlot() { VpSysTable[n_] = saved_; }
+  SysSlot(const SysSlot&) = delete;
+  SysSlot& operator=(const SysSlot&) = delete;
+
+ private:
+  uint32_t n_;
+  VpSysFn saved_;
 };
 
 // A counter on the stack counted down to 0 by a loop of n instructions: "-" 01, then whatever
@@ -187,7 +202,9 @@ TEST_F(Jit, InvalidatedByASystemFunction) {
   VpSysTable[200] = saved;
 }
 
-// A system function in the loop that runs a task of its own to its end, compiled too.
+// A system function in the loop that runs a task of its own to its end, compiled too; the
+// second one drops every compiled block first, its caller's among them, which must stay until
+// the caller has returned.
 uint32_t SubTask() {
   VpFlagsSync();
   const VpState caller = VpStateGet();
@@ -202,16 +219,105 @@ uint32_t SubTask() {
   VpRegSet(kVpIP, VpReg(kVpIP) + 2);
   return 0;
 }
+uint32_t DroppingSubTask() {
+  VpJitDrop();
+  return SubTask();
+}
 
 TEST_F(Jit, ReentrantRunsFromCompiledLoops) {
-  const VpSysFn saved = VpSysTable[201];
-  VpSysTable[201] = &SubTask;
   std::vector<uint16_t> p = CountLoop(40, {I(":", 201), I("$<", 3)});
   p.resize(0x400, End());
   const std::vector<uint16_t> sub = CountLoop(30, {I("\\", 1)});
   p.insert(p.end(), sub.begin(), sub.end());
-  Same(p, {});
-  VpSysTable[201] = saved;
+  for (VpSysFn fn : {&SubTask, &DroppingSubTask}) {
+    SysSlot slot(201, fn);
+    Same(p, {});
+  }
+}
+
+// System functions called from inside compiled loops, each pushing one item: the block goes on
+// after those that only push and pop, and hands everything to the interpreter after those that
+// move IP, Clk or the multitask flag. The body reads FL and Clk after the call.
+uint32_t Next() {
+  VpRegSet(kVpIP, VpReg(kVpIP) + 2);
+  return 0;
+}
+uint32_t PushSeen() {  // what the function sees: Clk, SP and the outcome
+  VpFlagsSync();
+  const uint32_t seen = VpReg(kVpClk) * 31 + VpReg(kVpSP) * 7 + VpReg(kVpFL);
+  VpPush32(seen);
+  return Next();
+}
+uint32_t SetCarry() {
+  VpFlagsSync();
+  VpRegSet(kVpFL, VpReg(kVpFL) ^ FlCarry);
+  VpPush32(1);
+  return Next();
+}
+uint32_t Skip() {  // over the "\\" 01 after the call
+  VpPush32(2);
+  VpRegSet(kVpIP, VpReg(kVpIP) + 2);
+  return Next();
+}
+uint32_t ClkBack() {
+  VpRegSet(kVpClk, VpReg(kVpClk) - 5);
+  VpPush32(3);
+  return Next();
+}
+uint32_t ClkOne() {  // the slice ends with the call
+  VpRegSet(kVpClk, 1);
+  VpPush32(4);
+  return Next();
+}
+uint32_t Solo() {
+  VpRegSet(kVpFL, VpReg(kVpFL) & ~FlMultitask);
+  VpPush32(5);
+  return Next();
+}
+
+TEST_F(Jit, SystemFunctionsInsideBlocks) {
+  const std::vector<uint16_t> loop =
+      CountLoop(200, {I(":", 210), I("\\", 1), I("$>", 0), I("+"), I("$>", 5), I("+"), I("$<", 3)});
+  for (VpSysFn fn : {&PushSeen, &SetCarry, &Skip, &ClkBack, &ClkOne, &Solo}) {
+    SysSlot slot(210, fn);
+    Same(loop, {});
+    for (uint32_t clk : {2u, 3u, 17u, 1000u}) {
+      SCOPED_TRACE(clk);
+      Same(loop, {}, 0, FlMultitask, clk);
+    }
+    for (uint64_t steps : {5u, 9u, 500u}) {
+      SCOPED_TRACE(steps);
+      Same(loop, {}, steps);
+    }
+  }
+}
+
+// Under -e a processor exception ends the program with the framed error, also while compiled
+// code is below the system function that raises it, or has just handed the run to the
+// interpreter ("$<" 05 is the interpreter's).
+uint32_t RaiseLater() {
+  static uint32_t calls = 0;
+  if (++calls == 50) raise(SIGFPE);
+  VpPush32(0);
+  return Next();
+}
+
+TEST_F(Jit, ExceptionsUnderMinusE) {
+  const std::vector<std::vector<uint16_t>> bodies = {
+      {I(":", 211), I("$<", 3)},
+      {I("$>", 5), I("$<", 5), I(":", 211), I("$<", 3)},
+  };
+  for (const auto& body : bodies) {
+    EXPECT_FRAMED_EXIT(
+        {
+          SigOpen();
+          SysSlot slot(211, &RaiseLater);
+          VpJitSetMode(VpJitMode::kForce);
+          Code(CountLoop(1000, body));
+          VpRun(0, 0);
+        },
+        253, "Signal: FPU error");
+  }
 }
 
 }  // namespace
