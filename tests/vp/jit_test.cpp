@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "framed_exit.h"
@@ -46,7 +47,11 @@ class Jit : public VpMachine {
       VpRegSet(kVpClk, clk);
       VpJitSetMode(pass ? VpJitMode::kForce : VpJitMode::kOff);
       const uint64_t before = VpJitGetStats().entries;
-      const uint32_t h = steps ? VpRunBounded(steps) : VpRun(0, 0);
+      uint32_t h = 2;  // thrown through the run, as a harness's stops are
+      try {
+        h = steps ? VpRunBounded(steps) : VpRun(0, 0);
+      } catch (const std::runtime_error&) {
+      }
       s[pass] = Take(h);
       // Slices too short for a whole pass of a block leave it all to the interpreter.
       if (pass && (!steps || steps > 20) && (!(fl & FlMultitask) || clk > 20)) {
@@ -290,6 +295,21 @@ TEST_F(Jit, SystemFunctionsInsideBlocks) {
       Same(loop, {}, steps);
     }
   }
+}
+
+// A C++ exception thrown by a system function (a harness's stop) passes through the compiled
+// code that called it and leaves the state as the interpreter does.
+uint32_t ThrowLater() {
+  static uint32_t calls = 0;
+  if (++calls % 30 == 0) throw std::runtime_error("stop");
+  VpPush32(0);
+  return Next();
+}
+
+TEST_F(Jit, ExceptionsThroughCompiledCode) {
+  SysSlot slot(212, &ThrowLater);
+  Same(CountLoop(100, {I(":", 212), I("$<", 3)}), {});
+  Same(CountLoop(100, {I(":", 212), I("$<", 3)}), {}, 0, FlMultitask, 50);
 }
 
 // Under -e a processor exception ends the program with the framed error, also while compiled

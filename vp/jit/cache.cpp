@@ -18,8 +18,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <exception>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vp/jit/compile.h"
@@ -72,6 +74,9 @@ VpJitStats stats{};
 uint32_t running = 0;
 std::vector<std::unique_ptr<Block>> dropped;
 bool dropLater = false;
+// What a system function threw: it cannot pass through compiled code, which has no unwind
+// tables, so it is thrown again once the block has returned.
+std::exception_ptr thrown;
 
 VpJitMode mode = VpJitMode::kOff;
 bool modeKnown = false;
@@ -233,6 +238,10 @@ uint64_t VpJitRun(VpRegs& r, uint64_t allow, bool& expired) {
     b->fn(&ctx);
     --running;
     const uint64_t ran = left - ctx.left;
+    if (thrown) {
+      Settle();
+      std::rethrow_exception(std::exchange(thrown, nullptr));
+    }
     if (ctx.reload) {
       // The interpreter's ":" from here: the state the function left, then its instruction.
       VpRegsLoad(r);
@@ -271,7 +280,14 @@ extern "C" uint32_t VpJitCallSys(VpJitCtx* c, uint32_t arg) {
   PendingFlags = pending;
   const uint32_t multitask = VpReg(kVpFL) & FlMultitask;
   MemTouch();
-  VpSysTable[arg & 0xFF]();
+  try {
+    VpSysTable[arg & 0xFF]();
+  } catch (...) {
+    // The state is the interpreter's as the function left it: the block leaves at once.
+    thrown = std::current_exception();
+    c->reload = 1;
+    return 1;
+  }
   MemTouch();
   c->ip = VpReg(kVpIP);
   c->sp = VpReg(kVpSP);
