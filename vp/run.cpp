@@ -172,7 +172,7 @@ VP_LOOP_ATTR void Loop(uint64_t budget, bool atStart) {
   // budget allow; Clk and the budget are charged with what it executed.
 #define VP_JIT()                                                                        \
   do {                                                                                  \
-    if (VpJitNothingAt(r.ip, VpL64(r, r.ip))) break;                                    \
+    if (__builtin_expect(VpJitNothingAt(r.ip, VpL64(r, r.ip)), 1)) break;               \
     uint64_t allow = VpFL(r) & FlMultitask ? static_cast<uint32_t>(r.clk - 1) : kVpJitNoLimit; \
     if (kBounded && allow > budget) allow = budget;                                     \
     VpRegs jr = r; /* r itself stays in host registers */                               \

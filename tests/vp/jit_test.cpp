@@ -190,6 +190,22 @@ TEST_F(Jit, NothingFoundIsForgottenWhenTheCodeChanges) {
   EXPECT_GT(VpJitGetStats().entries, entries) << "forced, the loop's first instruction compiles";
 }
 
+// A loop of two passes entered from an outer loop that stays with the interpreter ("\\" 02)
+// costs more to enter than it saves: compiled at first, it goes back to the interpreter.
+TEST_F(Jit, BlocksThatDoNotPayAreDropped) {
+  VpJitDrop();
+  VpJitSetMode(VpJitMode::kOn);
+  Code({I("#4", 0x03), I("#1", 0xE8), I("-", 1), I("#4", 2), I("-", 1), I("$>", 2), I("+", 4), I("#@", 4),
+        I("$>", 1), I("-", 8), I("?@"), I("$<", 3), I("#4", 1), I("#1", 0), I("\\", 2), I("$>", 2),
+        I("+", 4), I("#@", 4), I("$>", 1), I("-", 32), I("?@"), End()});
+  const uint64_t entries = VpJitGetStats().entries;
+  VpRun(0, 0);
+  EXPECT_EQ(VpReg(kVpIP), kCode + 42) << "the run did not end at its last word";
+  const uint64_t entered = VpJitGetStats().entries - entries;
+  EXPECT_GT(entered, 0u) << "the inner loop never ran compiled";
+  EXPECT_LT(entered, 500u) << "the inner loop stayed compiled for its 1000 entries";
+}
+
 uint32_t code16;
 // A system function that rewrites the word at code16.
 uint32_t Rewrite() {

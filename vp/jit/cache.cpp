@@ -45,10 +45,15 @@ constexpr uint32_t kHot = 64, kMinInstrs = 3;
 // Code that keeps changing under its block (changed before the block has run kSettled times)
 // is left to the interpreter after kMaxInvalid such changes.
 constexpr uint32_t kMaxInvalid = 8, kSettled = 16;
+// A block that runs for fewer than kPays instructions an entry, judged over its first kJudged
+// entries, costs more to enter and leave than it saves (a recursive function that leaves at
+// every return, a loop left after a pass or two), and goes back to the interpreter for good.
+constexpr uint32_t kJudged = 256, kPays = 48;
 
 struct Block {
   uint32_t ip;
   uint32_t runs;
+  uint64_t ran;  // instructions executed in the first kJudged entries
   VpJitFn fn;
   std::vector<VpJitSeg> segs;
   std::vector<uint8_t> bytes;
@@ -66,6 +71,8 @@ struct Entry {
 Entry table[1u << kTableBits];
 std::unordered_map<uint32_t, std::unique_ptr<Block>> blocks;
 std::unordered_map<uint32_t, uint32_t> invalid;
+// Addresses of blocks that did not pay, with the 8 code bytes there then.
+std::unordered_map<uint32_t, uint64_t> retired;
 uint8_t* arena = nullptr;
 size_t used = 0;
 VpJitStats stats{};
@@ -98,6 +105,7 @@ void DropAll() {
   std::memset(VpJitNoBlocks, 0, sizeof VpJitNoBlocks);
   blocks.clear();
   invalid.clear();
+  retired.clear();
   std::memset(table, 0, sizeof table);
   if (arena && used) {
     mprotect(arena, kArenaSize, PROT_NONE);
@@ -134,6 +142,10 @@ VpJitFn Install(const std::vector<uint8_t>& code) {
 
 Block* Compile(uint32_t ip) {
   if (mode != VpJitMode::kForce && invalid[ip] >= kMaxInvalid) return nullptr;
+  if (auto it = retired.find(ip); it != retired.end() && mode != VpJitMode::kForce) {
+    if (it->second == VpLd64(ip)) return nullptr;
+    retired.erase(it);
+  }
   VpJitCode code;
   const bool forced = mode == VpJitMode::kForce;
   if (!VpJitCompile(ip, forced ? 1 : kMinInstrs, code) || (!forced && !code.loops)) return nullptr;
@@ -218,6 +230,19 @@ void VpJitDrop() { DropAll(); }
 
 VpJitStats VpJitGetStats() { return stats; }
 
+// A block that does not pay for its entries: dropped, and its address left to the interpreter
+// while the code there stays the same.
+void Retire(Block* b) {
+  const uint32_t ip = b->ip;
+  retired[ip] = VpLd64(ip);
+  Entry& e = table[(ip >> 1) & ((1u << kTableBits) - 1)];
+  if (e.ip == ip) e = Entry{ip, 0, nullptr, true, VpLd64(ip)};
+  if (auto it = blocks.find(ip); it != blocks.end()) {
+    dropped.push_back(std::move(it->second));
+    blocks.erase(it);
+  }
+}
+
 // Once no compiled code runs, what was kept for it goes.
 void Settle() {
   if (running) return;
@@ -238,6 +263,10 @@ uint64_t VpJitRun(VpRegs& r, uint64_t allow, bool& expired) {
     b->fn(&ctx);
     --running;
     const uint64_t ran = left - ctx.left;
+    if (b->runs <= kJudged && mode == VpJitMode::kOn) {
+      b->ran += ran + ctx.reload;
+      if (b->runs == kJudged && b->ran < uint64_t{kJudged} * kPays) Retire(b);
+    }
     if (thrown) {
       Settle();
       std::rethrow_exception(std::exchange(thrown, nullptr));
