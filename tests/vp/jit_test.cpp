@@ -119,6 +119,13 @@ TEST_F(Jit, LoopBodies) {
   }
 }
 
+// FL read at the top of a pass, before the pass has an outcome of its own: it must see the one
+// that the jump back of the pass before left ("-" on two known values), not FL as the run began.
+TEST_F(Jit, FlagsReadBeforeThePassSetsThem) {
+  Same({I("$<", 4), I("$>", 0), I("#4", 1), I("$>", 1), I("#4", 0), I("#1", 6), I("-"), I("?@")}, {}, 200,
+       FlZero | FlCarry);
+}
+
 // Time slices that end anywhere inside a compiled loop: the run comes back, not halted, where
 // the interpreter's would.
 TEST_F(Jit, SliceEndsInsideBlocks) {

@@ -582,7 +582,10 @@ bool Translator::Step(uint32_t& ip) {
     case 2: {  // "$>"
       const uint32_t no = arg & 7;
       if (no == kVpFL) {
-        // The pending outcome goes into FL first, as the interpreter's does.
+        // The pending outcome goes into FL first, as the interpreter's does: before the pass has
+        // an outcome of its own, the one from the pass before must be in the context.
+        if (!sawFlag_) out_.earlyExit = true;
+        sawFlag_ = true;
         Forget();
         CallOut(reinterpret_cast<const void*>(&VpJitSyncFl), 0);
         const Val v = Fresh();
