@@ -126,6 +126,40 @@ TEST_F(Jit, FlagsReadBeforeThePassSetsThem) {
        FlZero | FlCarry);
 }
 
+// Doubles in compiled loops: every result goes into BP (BP * 3 + item; both halves of a double),
+// so that a wrong bit anywhere shows. NaN from 0/0 and from bits with a payload must be the one
+// quiet NaN; unordered compares only "not equal"; -0 is zero.
+TEST_F(Jit, FloatingPointInBlocks) {
+  const std::vector<uint16_t> copy = {I("$>", 2), I("+", 4), I("#@", 4)};
+  const std::vector<uint16_t> dup = {I("$>", 2), I("+", 4), I("#@", 8)};
+  const std::vector<uint16_t> acc4 = {I("$>", 3), I("*", 3), I("+"), I("$<", 3)};
+  std::vector<uint16_t> acc8 = {I("+")};
+  acc8.insert(acc8.end(), acc4.begin(), acc4.end());
+  // Words and groups of words, flattened.
+  auto body = [](std::initializer_list<std::vector<uint16_t>> parts) {
+    std::vector<uint16_t> b;
+    for (const auto& p : parts) b.insert(b.end(), p.begin(), p.end());
+    return b;
+  };
+  auto nan = [] { return std::vector<uint16_t>{I("#4", 0), I("#>."), I("#4", 0), I("#>."), I("./")}; };
+  auto two = [](const char* op, uint8_t arg) { return std::vector<uint16_t>{I("#4", 2), I("#>."), I(op, arg)}; };
+  const std::vector<std::vector<uint16_t>> bodies = {
+      body({copy, {I("X>."), I(".+", 3)}, dup, acc8, {I(".*", 0xFE)}, dup, acc8, {I("#>.", 7), I("./")}, dup, acc8,
+            {I(".~")}, dup, acc8, {I("#4", 0xFF), I("#>."), I(".-")}, dup, acc8, {I(".<", 5)}, acc4}),
+      body({nan(), dup, acc8, dup, {I(".<", 1)}, acc4, dup, {I(".!=", 1)}, acc4, dup, {I(".==")}, acc4, dup,
+            {I(".?0")}, acc4, {I(".?:")}, acc4}),
+      body({{I("#4", 0), I("X>."), I(".~")}, dup, acc8, {I(".?0")}, acc4, {I(".8", 0xFF), I(".1", 0xF8)},
+            {I(".1", 0), I(".1", 0), I(".1", 0), I(".1", 0), I(".1", 0), I(".1", 1), I(".+", 1)}, dup, acc8,
+            {I(".?:")}, acc4, {I(".8", 3), I(".>", 0xFF)}, acc4}),
+      body({two(".>", 2), acc4, two(".>=", 2), acc4, two(".<", 2), acc4, two(".<=", 2), acc4, two(".==", 2), acc4,
+            two(".!=", 2), acc4, {I("#4", 0), I("-", 5), I("X>.")}, dup, acc8, {I("#4", 2), I("#>."), I(".<")}, acc4}),
+  };
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    SCOPED_TRACE(i);
+    Same(CountLoop(50, bodies[i]), {});
+  }
+}
+
 // Time slices that end anywhere inside a compiled loop: the run comes back, not halted, where
 // the interpreter's would.
 TEST_F(Jit, SliceEndsInsideBlocks) {

@@ -12,9 +12,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <limits>
 #include <optional>
 
 #include "runtime/mem.h"
+#include "vp/fpu.h"
 #include "vp/vp.h"
 
 namespace {
@@ -283,6 +285,15 @@ class Translator {
     OutPart().maxExec = std::max(OutPart().maxExec, exec);
     if (!sawFlag_) out_.earlyExit = true;
   }
+  // The context's SP: the SP of the pass plus d.
+  void StoreSp(int32_t d) {
+    if (d) {
+      g_.lea(Q(kScratch), g_.ptr[Q(kSp) + d]);
+      g_.mov(g_.qword[Q(kCtx) + 8], Q(kScratch));
+    } else {
+      g_.mov(g_.qword[Q(kCtx) + 8], Q(kSp));
+    }
+  }
   // Everything the interpreter needs, from frame f, then back to the dispatcher.
   void Leave(Frame& f, uint32_t exec, const Val& ip, uint32_t ipAdd) {
     for (auto& [o, s] : f.slots)
@@ -295,12 +306,7 @@ class Translator {
       if (ipAdd) g_.add(R(kScratch), ipAdd);
       g_.mov(g_.dword[Q(kCtx) + 24], R(kScratch));
     }
-    if (f.d) {
-      g_.lea(Q(kScratch), g_.ptr[Q(kSp) + f.d]);
-      g_.mov(g_.qword[Q(kCtx) + 8], Q(kScratch));
-    } else {
-      g_.mov(g_.qword[Q(kCtx) + 8], Q(kSp));
-    }
+    StoreSp(f.d);
     if (exec) g_.sub(Q(kLeft), exec);
     g_.jmp(epilogue_, Xbyak::CodeGenerator::T_NEAR);
   }
@@ -360,6 +366,9 @@ class Translator {
   bool Step(uint32_t& ip);
   bool Binary(uint32_t op, uint32_t arg, uint32_t ip);
   bool Divide(uint32_t op, uint32_t arg, uint32_t ip);
+  void FloatIn(const Xbyak::Xmm& x, uint32_t arg, bool& popped);
+  void FloatOut(int32_t o, const Xbyak::Xmm& x);
+  bool Float(uint32_t op, uint32_t arg);
   bool Load(bool sign, uint32_t n, uint32_t ip);
   bool Store(uint32_t n, uint32_t ip);
   bool Jump(uint32_t& ip);
@@ -452,12 +461,7 @@ bool Translator::Sys(uint32_t arg, uint32_t ip) {
   NoteExit(k_ + 1);
   Forget();
   g_.mov(g_.dword[Q(kCtx) + 24], ip);
-  if (f_.d) {
-    g_.lea(Q(kScratch), g_.ptr[Q(kSp) + f_.d]);
-    g_.mov(g_.qword[Q(kCtx) + 8], Q(kScratch));
-  } else {
-    g_.mov(g_.qword[Q(kCtx) + 8], Q(kSp));
-  }
+  StoreSp(f_.d);
   if (k_) g_.sub(Q(kLeft), k_);
   g_.mov(g_.qword[Q(kCtx) + 16], Q(kLeft));
   CallOut(reinterpret_cast<const void*>(&VpJitCallSys), arg);
@@ -749,6 +753,11 @@ bool Translator::Step(uint32_t& ip) {
       ip += 2;
       return true;
     default:
+      if (op >= 64 && op <= 79 && op != 69) {
+        Float(op, arg);
+        ip += 2;
+        return true;
+      }
       if ((op >= 15 && op <= 30) || (op >= 31 && op <= 42)) {
         if (!Binary(op, arg, ip)) break;
         ip += 2;
@@ -939,6 +948,109 @@ bool Translator::Divide(uint32_t op, uint32_t arg, uint32_t ip) {
   Unref(b);
   SetPending(kOutLogic, res, Const(0));
   Push(res);
+  ++k_;
+  return true;
+}
+
+// Doubles are worked on where they lie in VP memory: the items they span go there first, and
+// are known to the model again only by loading them.
+
+// x = the operand of an imm row: the argument as a signed byte, or the double at the top, popped.
+void Translator::FloatIn(const Xbyak::Xmm& x, uint32_t arg, bool& popped) {
+  popped = arg == 0;
+  if (popped) {
+    Touch(f_.d, 8);
+    Untangle(f_.d, 8, false);
+    g_.movsd(x, g_.qword[Q(kM) + Q(kSp) + f_.d]);
+    f_.d += 8;
+  } else {
+    uint64_t bits;
+    const double v = VpFpuImm(arg);
+    std::memcpy(&bits, &v, 8);
+    g_.mov(Q(kScratch), bits);
+    g_.movq(x, Q(kScratch));
+  }
+}
+
+// The double in x, every NaN made the one quiet NaN, to the 8 bytes at o.
+void Translator::FloatOut(int32_t o, const Xbyak::Xmm& x) {
+  Xbyak::Label number;
+  g_.ucomisd(x, x);
+  g_.jnp(number);
+  uint64_t nan;
+  const double q = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(&nan, &q, 8);
+  g_.mov(Q(kScratch), nan);
+  g_.movq(x, Q(kScratch));
+  g_.L(number);
+  Touch(o, 8);
+  Untangle(o, 8, false);
+  g_.movsd(g_.qword[Q(kM) + Q(kSp) + o], x);
+}
+
+// The floating-point rows without a library function: negation, the four operations, the
+// tests and comparisons, and integers in. None records an outcome or stops.
+bool Translator::Float(uint32_t op, uint32_t arg) {
+  using Xbyak::util::xmm0;
+  using Xbyak::util::xmm1;
+  bool popped;
+  if (op == 78 || op == 79) {  // an integer in: a non-zero argument is the integer itself
+    if (arg) {
+      g_.mov(R(kScratch), arg);
+    } else {
+      const Val v = Pop();
+      ToScratch(v);
+      Unref(v);
+    }
+    if (op == 79) g_.movsxd(Q(kScratch), R(kScratch));
+    g_.cvtsi2sd(xmm0, Q(kScratch));
+    f_.d -= 8;
+    FloatOut(f_.d, xmm0);
+  } else if (op == 64) {
+    FloatIn(xmm0, arg, popped);
+    g_.mov(Q(kScratch), uint64_t{1} << 63);
+    g_.movq(xmm1, Q(kScratch));
+    g_.xorpd(xmm0, xmm1);
+    f_.d -= 8;
+    FloatOut(f_.d, xmm0);
+  } else if (op <= 68) {
+    FloatIn(xmm1, arg, popped);
+    Touch(f_.d, 8);
+    Untangle(f_.d, 8, false);
+    g_.movsd(xmm0, g_.qword[Q(kM) + Q(kSp) + f_.d]);
+    if (op == 65) g_.addsd(xmm0, xmm1);
+    else if (op == 66) g_.subsd(xmm0, xmm1);
+    else if (op == 67) g_.mulsd(xmm0, xmm1);
+    else g_.divsd(xmm0, xmm1);
+    FloatOut(f_.d, xmm0);
+  } else {
+    // A truth value: v against 0 (70, 71), or a popped a against b (72 to 77); unordered is
+    // only "not equal".
+    FloatIn(xmm1, arg, popped);
+    if (op <= 71) {
+      g_.movapd(xmm0, xmm1);
+      g_.xorpd(xmm1, xmm1);
+    } else {
+      Touch(f_.d, 8);
+      Untangle(f_.d, 8, false);
+      g_.movsd(xmm0, g_.qword[Q(kM) + Q(kSp) + f_.d]);
+      f_.d += 8;
+    }
+    const Val res = Fresh();
+    const Xbyak::Reg8 r8 = R(res.r).cvt8();
+    const Xbyak::Reg8 t8 = Xbyak::Reg8(kScratch);
+    const bool swapped = op == 76 || op == 77;  // a < b as b > a
+    if (swapped) g_.ucomisd(xmm1, xmm0);
+    else g_.ucomisd(xmm0, xmm1);
+    switch (op) {
+      case 70: case 73: g_.setne(r8); g_.setp(t8); g_.or_(r8, t8); break;
+      case 71: case 72: g_.sete(r8); g_.setnp(t8); g_.and_(r8, t8); break;
+      case 74: case 76: g_.seta(r8); break;
+      default: g_.setae(r8); break;
+    }
+    g_.movzx(R(res.r), r8);
+    Push(res);
+  }
   ++k_;
   return true;
 }
