@@ -369,6 +369,19 @@ TEST_F(Jit, ExceptionsThroughCompiledCode) {
   Same(CountLoop(100, {I(":", 212), I("$<", 3)}), {}, 0, FlMultitask, 50);
 }
 
+// The check of a block's code after a system function compares the bytes as they are, whatever
+// their values: the loop here, which the trace follows to the "\\" FF after it, compiles.
+TEST_F(Jit, CodeOfEveryValueIsCheckedAfterASystemFunction) {
+  SysSlot slot(210, &PushSeen);
+  std::vector<uint16_t> p = CountLoop(300, {I(":", 210), I("$<", 3), I("\\", 1)});
+  p.back() = I("\\", 0xFF);  // the last 2 bytes of the 22 that the block is made from
+  VpJitSetMode(VpJitMode::kOn);
+  Code(p);
+  const uint64_t entries = VpJitGetStats().entries;
+  VpRun(0, 0);
+  EXPECT_GT(VpJitGetStats().entries, entries) << "the loop was not compiled";
+}
+
 // Under -e a processor exception ends the program with the framed error, also while compiled
 // code is below the system function that raises it, or has just handed the run to the
 // interpreter ("$<" 05 is the interpreter's).

@@ -435,7 +435,8 @@ void Translator::SameCode(Xbyak::Label& fail) {
       } else if (n == 4) {
         g_.cmp(g_.dword[mem], VpLd32(at));
       } else {
-        g_.cmp(g_.word[mem], VpLd16(at));
+        // A 16-bit immediate is given sign-extended.
+        g_.cmp(g_.word[mem], static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(VpLd16(at)))));
       }
       g_.jne(fail, CG::T_NEAR);
       o += n;
