@@ -77,7 +77,7 @@ uint64_t translated = 0;
 void TranslateAll() {
   for (uint32_t i = 0; i < kLoops; ++i) {
     VpJitCode code;
-    if (VpJitCompile(kCode + i * kSpacing + 4, 1, code))
+    if (VpJitCompile(kCode + i * kSpacing + 4, 1, true, code))
       for (const VpJitSeg& s : code.segs) translated += s.len;
   }
 }

@@ -12,6 +12,7 @@
 #include "framed_exit.h"
 #include "runtime/timer.h"
 #include "vp/jit.h"
+#include "vp/jit/compile.h"
 #include "vp/sys/systable.h"
 #include "vp/vp.h"
 #include "vp_fixture.h"
@@ -372,14 +373,14 @@ TEST_F(Jit, ExceptionsThroughCompiledCode) {
 // The check of a block's code after a system function compares the bytes as they are, whatever
 // their values: the loop here, which the trace follows to the "\\" FF after it, compiles.
 TEST_F(Jit, CodeOfEveryValueIsCheckedAfterASystemFunction) {
-  SysSlot slot(210, &PushSeen);
   std::vector<uint16_t> p = CountLoop(300, {I(":", 210), I("$<", 3), I("\\", 1)});
   p.back() = I("\\", 0xFF);  // the last 2 bytes of the 22 that the block is made from
-  VpJitSetMode(VpJitMode::kOn);
   Code(p);
-  const uint64_t entries = VpJitGetStats().entries;
-  VpRun(0, 0);
-  EXPECT_GT(VpJitGetStats().entries, entries) << "the loop was not compiled";
+  VpJitCode code;
+  ASSERT_TRUE(VpJitCompile(kCode + 4, 1, true, code));
+  EXPECT_TRUE(code.loops);
+  EXPECT_EQ(code.segs.size(), 1u);
+  EXPECT_EQ(code.segs[0].len, 22u);
 }
 
 // Under -e a processor exception ends the program with the framed error, also while compiled

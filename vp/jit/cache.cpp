@@ -42,6 +42,9 @@ constexpr uint32_t kTableBits = 14;
 // saved host registers), more than the interpreter takes for a straight run of a few dozen
 // instructions, such as a pixel routine or the stretch between two system calls.
 constexpr uint32_t kHot = 64, kMinInstrs = 3;
+// System functions are called from blocks only when every block is compiled: the call with the
+// checks after it (IP, Clk, the block's code, the stack range from the new SP) costs more than
+// the interpreter's own call, and a loop around one runs faster left to the interpreter.
 // Code that keeps changing under its block (changed before the block has run kSettled times)
 // is left to the interpreter after kMaxInvalid such changes.
 constexpr uint32_t kMaxInvalid = 8, kSettled = 16;
@@ -148,7 +151,7 @@ Block* Compile(uint32_t ip) {
   }
   VpJitCode code;
   const bool forced = mode == VpJitMode::kForce;
-  if (!VpJitCompile(ip, forced ? 1 : kMinInstrs, code) || (!forced && !code.loops)) return nullptr;
+  if (!VpJitCompile(ip, forced ? 1 : kMinInstrs, forced, code) || (!forced && !code.loops)) return nullptr;
   const VpJitFn fn = Install(code.code);
   if (!fn) return nullptr;
   auto b = std::make_unique<Block>();

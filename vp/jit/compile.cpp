@@ -91,7 +91,8 @@ struct Exit {
 
 class Translator {
  public:
-  Translator(Xbyak::CodeGenerator& g, uint32_t head, const Plan& plan) : g_(g), head_(head), in_(plan) {}
+  Translator(Xbyak::CodeGenerator& g, uint32_t head, const Plan& plan, bool calls)
+      : g_(g), head_(head), in_(plan), calls_(calls) {}
 
   bool Run(uint32_t minInstrs);
   Plan out_;
@@ -102,6 +103,7 @@ class Translator {
   Xbyak::CodeGenerator& g_;
   uint32_t head_;
   Plan in_;
+  bool calls_;  // whether system functions are called from the block
   Frame f_;
   uint32_t k_ = 0;      // instructions of the part before the current one
   uint32_t total_ = 0;  // instructions of the pass before the part
@@ -581,7 +583,7 @@ bool Translator::Step(uint32_t& ip) {
       ip += 2;
       return true;
     case 1:
-      if (!Sys(arg, ip)) break;
+      if (!calls_ || !Sys(arg, ip)) break;
       ip += 2;
       return true;
     case 2: {  // "$>"
@@ -1217,18 +1219,18 @@ bool Translator::Jump(uint32_t& ip) {
 
 }  // namespace
 
-bool VpJitCompile(uint32_t ip, uint32_t minInstrs, VpJitCode& out) {
+bool VpJitCompile(uint32_t ip, uint32_t minInstrs, bool calls, VpJitCode& out) {
   static std::unique_ptr<uint8_t[]> scratch(new uint8_t[kMaxCode]);
   try {
     Plan plan;
     {
       Xbyak::CodeGenerator g(kMaxCode, scratch.get());
-      Translator t(g, ip, plan);
+      Translator t(g, ip, plan, calls);
       if (!t.Run(minInstrs)) return false;
       plan = t.out_;
     }
     Xbyak::CodeGenerator g(kMaxCode, scratch.get());
-    Translator t(g, ip, plan);
+    Translator t(g, ip, plan, calls);
     t.Run(minInstrs);
     out.code.assign(g.getCode(), g.getCode() + g.getSize());
     out.segs = t.out_.segs;

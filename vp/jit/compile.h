@@ -51,5 +51,6 @@ struct VpJitCode {
 };
 
 // False when nothing at ip can be translated (its first instruction must go to the
-// interpreter, or fewer than minInstrs instructions could be).
-bool VpJitCompile(uint32_t ip, uint32_t minInstrs, VpJitCode& out);
+// interpreter, or fewer than minInstrs instructions could be). With calls, system functions are
+// called from the block; without, the block ends before them.
+bool VpJitCompile(uint32_t ip, uint32_t minInstrs, bool calls, VpJitCode& out);
