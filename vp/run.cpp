@@ -168,19 +168,12 @@ VP_LOOP_ATTR void Loop(uint64_t budget, bool atStart) {
     goto* table[w];                                       \
   } while (0)
 
-  // A compiled block runs no further than the time slice (when it can end the run) and the
-  // budget allow; Clk and the budget are charged with what it executed.
+  // Where a compiled block may start, the table of addresses with none is asked inline; the
+  // offer itself is one piece of code (jit_offer) that every such place jumps to, so that the
+  // handlers keep the registers they would have without it.
 #define VP_JIT()                                                                        \
   do {                                                                                  \
-    if (__builtin_expect(VpJitNothingAt(r.ip, VpL64(r, r.ip)), 1)) break;               \
-    uint64_t allow = VpFL(r) & FlMultitask ? static_cast<uint32_t>(r.clk - 1) : kVpJitNoLimit; \
-    if (kBounded && allow > budget) allow = budget;                                     \
-    VpRegs jr = r; /* r itself stays in host registers */                               \
-    bool jitExpired = false;                                                            \
-    const uint64_t ran = VpJitRun(jr, allow, jitExpired);                               \
-    if (ran) r = jr;                                                                    \
-    if (kBounded) budget -= ran;                                                        \
-    if (jitExpired) goto expired;                                                       \
+    if (__builtin_expect(!VpJitNothingAt(r.ip, VpL64(r, r.ip)), 0)) goto jit_offer;     \
   } while (0)
 
   if constexpr (kJit)
@@ -219,6 +212,21 @@ expired:
   VpRegsSave(r);
   if (VpSwitch() != 0) return;
   VpRegsLoad(r);
+  VP_NEXT();
+
+  // A compiled block runs no further than the time slice (when it can end the run) and the
+  // budget allow; Clk and the budget are charged with what it executed.
+jit_offer: __attribute__((unused));
+  if constexpr (kJit) {
+    uint64_t allow = VpFL(r) & FlMultitask ? static_cast<uint32_t>(r.clk - 1) : kVpJitNoLimit;
+    if (kBounded && allow > budget) allow = budget;
+    VpRegs jr = r;  // r itself stays in host registers
+    bool jitExpired = false;
+    const uint64_t ran = VpJitRun(jr, allow, jitExpired);
+    if (ran) r = jr;
+    if (kBounded) budget -= ran;
+    if (jitExpired) goto expired;
+  }
   VP_NEXT();
 
 paused:
