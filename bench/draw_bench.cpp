@@ -2,7 +2,7 @@
 // PC's headless screen at 1024 x 768 in 8, 16 and 24 bits; and through a fast host pixel store
 // of the same size: the area fill of a maze (with the queue blocks it needed at most), lines, the
 // polygon fill of a 1000-point star, and one call of a VP pixel routine beyond the VP
-// instructions it runs. Prints medians of 9 rounds. Built with the project, run by hand:
+// instructions it runs, with the VP compiler on and off. Prints medians of 9 rounds. Built with the project, run by hand:
 //   build/bench/draw_bench
 #include <algorithm>
 #include <chrono>
@@ -18,6 +18,7 @@
 #include "platform/pc.h"
 #include "eval/eval.h"
 #include "runtime/mem.h"
+#include "vp/jit.h"
 #include "vp/sys/systable.h"
 #include "vp/vp.h"
 
@@ -211,11 +212,24 @@ int main() {
   VpSt32(kPair + 4, kPair + 8);
   VpSt32(kPair + 8, kCode);
   constexpr uint32_t kCalls = 1u << 20;  // 1024 x 1024 pixels
-  const double call = MedianSeconds([&] {
+  // With the compiler on and off, alternately: the routine is a straight run of 4 instructions,
+  // which stays with the interpreter, so the two must take the same time.
+  auto callOnce = [&] {
     VpStateSet(VpState{0, kCode + 0x100, kStack, 0, 0, 0, 0, 0});
     for (uint32_t v : {0u, 0u, 1024u, 1024u, 7u, kPair}) VpPush32(v);
     VpRun(2, 178);
-  });
+  };
+  const VpJitMode mode = VpJitGetMode();
+  std::vector<double> on, off;
+  for (int r = 0; r < kRounds; ++r) {
+    VpJitSetMode(VpJitMode::kOff);
+    off.push_back(MedianSeconds(callOnce));
+    VpJitSetMode(VpJitMode::kOn);
+    on.push_back(MedianSeconds(callOnce));
+  }
+  std::sort(on.begin(), on.end());
+  std::sort(off.begin(), off.end());
+  const double call = on[kRounds / 2], callOff = off[kRounds / 2];
   // The VP alone: a loop whose body is four pushes and the same drop (7 instructions) and
   // whose counting takes 9 more ("-" 01, a copy of the counter, the target, "?@" 00): the cost
   // of one instruction, of which the routine runs 4.
@@ -233,15 +247,20 @@ int main() {
   constant(loopAt);
   prog.insert(prog.end(), {0x000D, 0x0000});
   std::memcpy(VpMem + top, prog.data(), 2 * prog.size());
+  // The interpreter's time per instruction, which is what the routine runs on.
+  VpJitSetMode(VpJitMode::kOff);
   const double alone = MedianSeconds([&] {
     VpStateSet(VpState{0, top, kStack, 0, 0, 0, 0, 0});
     VpRun(0, 0);
   });
+  VpJitSetMode(mode);
   sink = VpReg(kVpSP);
   const double perInstruction = alone / kCalls / 16;
   std::printf("call   %8.1f ns a pixel routine call through system function 178 (4 VP instructions\n"
               "                of %.2f ns each): %.1f ns beyond the instructions it runs\n",
               call / kCalls * 1e9, perInstruction * 1e9, (call / kCalls - 4 * perInstruction) * 1e9);
+  std::printf("       %8.1f ns a call with the VP compiler off (%.1f ns beyond), on / off = %.3f\n",
+              callOff / kCalls * 1e9, (callOff / kCalls - 4 * perInstruction) * 1e9, call / callOff);
   EvalDone();
   return 0;
 }

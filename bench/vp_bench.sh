@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Times the VP against Lua on a counting loop of 100,000,000 iterations (seven VP instructions
 # against two Lua VM instructions an iteration), compiled and interpreted (QEL_JIT=0) against
-# lua5.4 and luajit, a loop with a system call in its body, and -asm / -dis on a 50 MiB text and
-# a 50 MiB program; prints medians, time per instruction, the ratios and MiB/s of text. Needs
-# hyperfine, lua5.4, luajit and xxd (xxd -p / -r -p on the same program as a yardstick).
+# lua5.4 and luajit; the same three on a loop with a system call in its body (the millisecond
+# clock against Lua's os.time), on summing a 1 MiB array of 4-byte words 100 times and on a
+# recursive Fibonacci function; a loop around a cheap system function, compiled and
+# interpreted; and -asm / -dis on a 50 MiB text and a 50 MiB program. Prints medians, time per
+# instruction, the ratios and MiB/s of text. Needs hyperfine, lua5.4, luajit and xxd (xxd -p /
+# -r -p on the same program as a yardstick).
 #   bench/vp_bench.sh              builds a Release qel in bench/out/build first
 #   QEL=/path/to/qel RUNS=11 N=100000000 MIB=50 bench/vp_bench.sh
 set -euo pipefail
@@ -27,6 +30,70 @@ sys_program() {
 }
 sys_program $((n / 10)) > sys.asm
 "$QEL" -b -asm sys.asm sys.bin >/dev/null
+# The same with ":" 2B (the 4-bit colour of an RGB value, pure arithmetic) and "X4" 07 to push
+# its argument: what a call costs beyond the function.
+sys_program $((n / 10)) | sed 's/^:    3A/X4   07\r\n:    2B/; s/^-    0C/-    0E/' > cheap.asm
+"$QEL" -b -asm cheap.asm cheap.bin >/dev/null
+
+# A 1 MiB array of 4-byte words 1.5 MiB below the stack's top (Dat holds its address), filled
+# with 0 to 262143, then summed 100 times into BP; and fib(32) by recursion, its result in BP.
+# "J" is a jump target: "$>" 01 and "+" or "-" the distance from it, so the code is where it
+# is loaded. A call pushes the address of its "?@" 00, to which "$<" 01 returns.
+python3 - <<'PY'
+def const(v):
+    return [("#4", v >> 24 & 255), ("#1", v >> 16 & 255), ("#1", v >> 8 & 255), ("#1", v & 255)]
+def call(label):
+    return [("$>", 1), ("+", 10), ("#4", 1), ("J", label), ("?@", 0)]
+def assemble(prog, name):
+    at, labels, words = 0, {}, []
+    for item in prog:
+        if isinstance(item, str):
+            labels[item] = at
+        else:
+            at += 4 if item[0] == "J" else 2
+    at = 0
+    for item in prog:
+        if isinstance(item, str):
+            continue
+        if item[0] == "J":
+            d = labels[item[1]] - at
+            assert 0 < abs(d) < 256
+            words += [("$>", 1), ("+" if d > 0 else "-", abs(d))]
+            at += 4
+        else:
+            words.append(item)
+            at += 2
+    with open(name, "w", newline="") as f:
+        f.write("".join(f"{m:<4} {a:02X}\r\n" for m, a in words))
+copy = [("$>", 2), ("+", 4), ("#@", 4)]
+n, passes = 262144, 100
+assemble([("$>", 2)] + const(0x180000) + [("-", 0), ("$<", 7)] + const(n) +
+         ["fill", ("-", 1), ("$>", 7), ("$>", 2), ("+", 8), ("#@", 4), ("<<", 2), ("+", 0),
+          ("$>", 2), ("+", 8), ("#@", 4), ("=", 4)] + copy + [("J", "fill"), ("?@", 0), ("$<", 3)] +
+         const(passes) + ["outer", ("-", 1)] + const(n) +
+         ["inner", ("-", 1), ("$>", 7), ("$>", 2), ("+", 8), ("#@", 4), ("<<", 2), ("+", 0), ("#@", 4),
+          ("$>", 3), ("+", 0), ("$<", 3)] + copy + [("J", "inner"), ("?@", 0), ("+", 0)] + copy +
+         [("J", "outer"), ("?@", 0), ("\\", 0xFF)], "sum.asm")
+nth = [("$>", 2), ("+", 8), ("#@", 4)]
+assemble(const(32) + call("fib") + [("$<", 3), ("\\", 0xFF),
+         "fib"] + nth + [("<", 2), ("J", "base"), ("?@", 0)] + nth + [("-", 1)] + call("fib") +
+         [("$>", 2), ("+", 12), ("#@", 4), ("-", 2)] + call("fib") +
+         [("+", 0), ("$>", 2), ("+", 12), ("<>", 4), ("=", 4), "base", ("$<", 1)], "fib.asm")
+PY
+"$QEL" -b -asm sum.asm sum.bin >/dev/null
+"$QEL" -b -asm fib.asm fib.bin >/dev/null
+bp() { "$QEL" -b -m2M -run "$1" | sed -n 's/.*BP =\([0-9A-F]*\).*/\1/p'; }
+[[ "$(bp sum.bin)" == "$(printf '%08X' $(((262144 * 262143 / 2 * 100) % (1 << 32))))" ]] ||
+  { echo "the VP array sum is wrong ($(bp sum.bin))" >&2; exit 1; }
+[[ "$(bp fib.bin)" == "$(printf '%08X' 2178309)" ]] || { echo "the VP fib(32) is wrong ($(bp fib.bin))" >&2; exit 1; }
+cat > sum.lua <<'LUA'
+local n, s, a = 262144, 0, {}
+for i = 0, n - 1 do a[i + 1] = i end
+for _ = 1, 100 do for i = 1, n do s = s + a[i] end end
+print(s)
+LUA
+echo 'local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end print(fib(32))' > fib.lua
+echo "local s = 0 for i = 1, $((n / 10)) do s = s + os.time() end print(s)" > sys.lua
 "$QEL" -b -asm count.asm count.bin >/dev/null
 "$QEL" -b -asm count1.asm count1.bin >/dev/null
 clk=$("$QEL" -b -run count.bin | sed -n 's/.*Clk=\([0-9A-F]*\).*/\1/p')
@@ -75,7 +142,14 @@ cmds = {"qel-loop": [qel, "-b", "-run", "count.bin"], "qel-loop1": [qel, "-b", "
         "lua-loop": ["lua5.4", "loop.lua"], "lua-loop1": ["lua5.4", "loop1.lua"],
         "luajit-loop": ["luajit", "loop.lua"],
         "qel-sys": [qel, "-b", "-run", "sys.bin"],
-        "interp-sys": ["env", "QEL_JIT=0", qel, "-b", "-run", "sys.bin"]}
+        "interp-sys": ["env", "QEL_JIT=0", qel, "-b", "-run", "sys.bin"],
+        "lua-sys": ["lua5.4", "sys.lua"], "luajit-sys": ["luajit", "sys.lua"],
+        "qel-cheap": [qel, "-b", "-run", "cheap.bin"],
+        "interp-cheap": ["env", "QEL_JIT=0", qel, "-b", "-run", "cheap.bin"]}
+for k in ("sum", "fib"):
+    cmds.update({f"qel-{k}": [qel, "-b", "-m2M", "-run", f"{k}.bin"],
+                 f"interp-{k}": ["env", "QEL_JIT=0", qel, "-b", "-m2M", "-run", f"{k}.bin"],
+                 f"lua-{k}": ["lua5.4", f"{k}.lua"], f"luajit-{k}": ["luajit", f"{k}.lua"]})
 times = {k: [] for k in cmds}
 for i in range(runs + 1):
     for k, c in cmds.items():
@@ -109,8 +183,16 @@ print(f"  compiled VP {med['qel-loop'] * 1000:.1f} ms, interpreter (QEL_JIT=0) {
       f"luajit {med['luajit-loop'] * 1000:.1f} ms")
 print(f"  compiled / luajit = {med['qel-loop'] / med['luajit-loop']:5.2f} (target at most 1.5), "
       f"interpreter / compiled = {med['interp-loop'] / med['qel-loop']:5.2f} (target at least 3)")
-print(f"loop with a system call, {n // 10} iterations: compiled {med['qel-sys'] * 1000:.1f} ms, "
-      f"interpreter {med['interp-sys'] * 1000:.1f} ms")
+def side(key, what):
+    q, i, l, j = (med[f"{p}-{key}"] * 1000 for p in ("qel", "interp", "lua", "luajit"))
+    print(f"{what}: compiled VP {q:.1f} ms, interpreter {i:.1f} ms, lua5.4 {l:.1f} ms, luajit {j:.1f} ms")
+    print(f"  interpreter / compiled = {i / q:5.2f}, compiled / lua5.4 = {q / l:5.2f}, compiled / luajit = {q / j:5.2f}")
+side("sys", f"loop with a system call (the clock; os.time in Lua), {n // 10} iterations")
+print(f"loop with a cheap system function (\":\" 2B), {n // 10} iterations: compiled "
+      f"{med['qel-cheap'] * 1000:.1f} ms, interpreter {med['interp-cheap'] * 1000:.1f} ms, "
+      f"interpreter / compiled = {med['interp-cheap'] / med['qel-cheap']:5.2f}")
+side("sum", "sum of a 1 MiB array of 4-byte words, 100 times")
+side("fib", "recursive fib(32)")
 low = {r["command"]: min(r["times"]) for r in json.load(open("times.json"))["results"]}
 bq = (low["qel-loop"] - low["qel-loop1"]) / (7 * n)
 bl = (low["lua-loop"] - low["lua-loop1"]) / (2 * n)

@@ -21,9 +21,25 @@ constexpr uint64_t kVpJitNoLimit = uint64_t{1} << 62;
 
 // Runs compiled blocks from r.ip for at most allow instructions, while there are blocks for
 // where the run goes; returns the number of instructions they executed (0 when none ran), with
-// IP, SP, the top item and the pending outcome in r as the interpreter would have left them.
-// Counts the entries of blocks not compiled yet.
-uint64_t VpJitRun(VpRegs& r, uint64_t allow);
+// IP, SP, Clk, the top item and the pending outcome in r as the interpreter would have left
+// them. expired is set when the last of them, a system function, took Clk to 0, where the
+// interpreter would end a time slice. Counts the entries of blocks not compiled yet.
+uint64_t VpJitRun(VpRegs& r, uint64_t allow, bool& expired);
+
+// Addresses where the last look found nothing that will be compiled, with the first 8 code bytes
+// there: a direct-mapped table that the run loop asks inline, so that a jump into code that
+// stays with the interpreter (a loop around a system call, a routine run once) costs a load and
+// two compares rather than a call. A hit is only a hint that nothing runs compiled, which is
+// always right; a miss leaves the decision to VpJitRun.
+struct VpJitNoBlock {
+  uint64_t ip, head;
+};
+constexpr uint32_t kVpJitNoBlockBits = 11;
+extern VpJitNoBlock VpJitNoBlocks[1u << kVpJitNoBlockBits];
+inline bool VpJitNothingAt(uint64_t ip, uint64_t head) {
+  const VpJitNoBlock& e = VpJitNoBlocks[(ip >> 1) & ((1u << kVpJitNoBlockBits) - 1)];
+  return e.ip == ip && e.head == head;
+}
 
 // Figures for tests and benchmarks.
 struct VpJitStats {

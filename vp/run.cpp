@@ -130,16 +130,19 @@ static_assert(Agrees<KindAny>() && Agrees<KindImm>() && Agrees<KindReg>() && Agr
 // of its operation and argument group; every handler ends in its own fetch and indirect jump.
 // The slice counter is a single decrement on the way. With kBounded the loop also gives up after
 // budget instructions (an extra decrement per instruction that the unbounded loop does not pay).
-// With kJit the loop offers the compiled blocks every place where a run of VP code begins:
-// the start of the run, a jump and an IP written by "$<" 01. Every loop of VP code passes one
-// of these, so they are also where a busy run lets the live screen draw and read input; compiled
-// code comes back to them often enough (AliveSpan) while that screen is on.
+// With kJit the loop offers the compiled blocks every place where a run of VP code begins: a
+// jump, an IP written by "$<" 01 and, with atStart, the start of the run. Compiled by default
+// are only loops, which come back to a jump within one pass, so only forced compilation asks at
+// the start: short runs, such as a pixel routine called back for every pixel, pay nothing.
+// Every loop of VP code passes a jump or "$<" 01, so they are also where a busy run lets the
+// live screen draw and read input; compiled code comes back to them often enough (AliveSpan)
+// while that screen is on.
 constexpr bool JitHook(uint32_t n, uint32_t g) {
   return (n == 13 && g == 0) || (n == 3 && g == 1);
 }
 
 template <bool kBounded, bool kJit>
-VP_LOOP_ATTR void Loop(uint64_t budget) {
+VP_LOOP_ATTR void Loop(uint64_t budget, bool atStart) {
   static void* table[65536];
   static bool ready = false;
   if (!ready) {
@@ -169,21 +172,16 @@ VP_LOOP_ATTR void Loop(uint64_t budget) {
     goto* table[w];                                       \
   } while (0)
 
-  // A compiled block runs no further than the time slice (when it can end the run) and the
-  // budget allow; Clk and the budget are charged with what it executed.
+  // Where a compiled block may start, the table of addresses with none is asked inline; the
+  // offer itself is one piece of code (jit_offer) that every such place jumps to, so that the
+  // handlers keep the registers they would have without it.
 #define VP_JIT()                                                                        \
   do {                                                                                  \
-    uint64_t allow = VpFL(r) & FlMultitask ? static_cast<uint32_t>(r.clk - 1) : kVpJitNoLimit; \
-    if (kBounded && allow > budget) allow = budget;                                     \
-    if (allow > AliveSpan()) allow = AliveSpan();                                       \
-    VpRegs jr = r; /* r itself stays in host registers */                               \
-    const uint64_t ran = VpJitRun(jr, allow);                                           \
-    if (ran) r = jr;                                                                    \
-    r.clk -= static_cast<uint32_t>(ran);                                                \
-    if (kBounded) budget -= ran;                                                        \
+    if (__builtin_expect(!VpJitNothingAt(r.ip, VpL64(r, r.ip)), 0)) goto jit_offer;     \
   } while (0)
 
-  if constexpr (kJit) VP_JIT();
+  if constexpr (kJit)
+    if (atStart) VP_JIT();
   VP_NEXT();
 
 #define VP_GROUP_HANDLER(n, routine, kind, g)             \
@@ -227,6 +225,22 @@ expired:
   VpRegsSave(r);
   if (VpSwitch() != 0) return;
   VpRegsLoad(r);
+  VP_NEXT();
+
+  // A compiled block runs no further than the time slice (when it can end the run) and the
+  // budget allow; Clk and the budget are charged with what it executed.
+jit_offer: __attribute__((unused));
+  if constexpr (kJit) {
+    uint64_t allow = VpFL(r) & FlMultitask ? static_cast<uint32_t>(r.clk - 1) : kVpJitNoLimit;
+    if (kBounded && allow > budget) allow = budget;
+    if (allow > AliveSpan()) allow = AliveSpan();
+    VpRegs jr = r;  // r itself stays in host registers
+    bool jitExpired = false;
+    const uint64_t ran = VpJitRun(jr, allow, jitExpired);
+    if (ran) r = jr;
+    if (kBounded) budget -= ran;
+    if (jitExpired) goto expired;
+  }
   VP_NEXT();
 
 paused:
@@ -279,8 +293,9 @@ uint32_t VpRun(uint8_t mode, uint8_t sysIndex) {
   MemTouch();
   switch (mode) {
     case 0:
-      if (VpJitGetMode() != VpJitMode::kOff) Loop<false, true>(0);
-      else Loop<false, false>(0);
+      if (const VpJitMode jit = VpJitGetMode(); jit != VpJitMode::kOff)
+        Loop<false, true>(0, jit == VpJitMode::kForce);
+      else Loop<false, false>(0, false);
       break;
     case 1: Step(); break;
     case 2: VpSysTable[sysIndex](); break;
@@ -292,8 +307,9 @@ uint32_t VpRun(uint8_t mode, uint8_t sysIndex) {
 
 uint32_t VpRunBounded(uint64_t maxSteps) {
   MemTouch();
-  if (VpJitGetMode() != VpJitMode::kOff) Loop<true, true>(maxSteps);
-  else Loop<true, false>(maxSteps);
+  if (const VpJitMode jit = VpJitGetMode(); jit != VpJitMode::kOff)
+    Loop<true, true>(maxSteps, jit == VpJitMode::kForce);
+  else Loop<true, false>(maxSteps, false);
   MemTouch();
   return Finish();
 }

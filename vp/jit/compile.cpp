@@ -12,9 +12,11 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <limits>
 #include <optional>
 
 #include "runtime/mem.h"
+#include "vp/fpu.h"
 #include "vp/vp.h"
 
 namespace {
@@ -66,10 +68,15 @@ struct Frame {
   std::array<uint8_t, 16> refs{};
 };
 
-// What the first pass learns and the second one uses.
-struct Plan {
+// What the first pass learns and the second one uses. A pass is cut into parts by its system
+// functions, after each of which SP is whatever the function left: each part has its own stack
+// range (from the SP at its start) and its own most instructions before an exit.
+struct Part {
   int32_t lo = 0, hi = 4;
   uint32_t maxExec = 1;
+};
+struct Plan {
+  std::vector<Part> parts;
   bool earlyExit = false;
   std::vector<VpJitSeg> segs;
 };
@@ -84,7 +91,8 @@ struct Exit {
 
 class Translator {
  public:
-  Translator(Xbyak::CodeGenerator& g, uint32_t head, const Plan& plan) : g_(g), head_(head), in_(plan) {}
+  Translator(Xbyak::CodeGenerator& g, uint32_t head, const Plan& plan, bool calls)
+      : g_(g), head_(head), in_(plan), calls_(calls) {}
 
   bool Run(uint32_t minInstrs);
   Plan out_;
@@ -95,8 +103,11 @@ class Translator {
   Xbyak::CodeGenerator& g_;
   uint32_t head_;
   Plan in_;
+  bool calls_;  // whether system functions are called from the block
   Frame f_;
-  uint32_t k_ = 0;  // instructions of the pass before the current one
+  uint32_t k_ = 0;      // instructions of the part before the current one
+  uint32_t total_ = 0;  // instructions of the pass before the part
+  size_t part_ = 0;
   bool sawFlag_ = false;
   std::vector<Exit> exits_;
   Xbyak::Label entry_, body_, epilogue_, headFail_;
@@ -111,9 +122,13 @@ class Translator {
     if (v.k == K::Reg) --f_.refs[v.r];
   }
 
+  Part& OutPart() { return out_.parts[part_]; }
+  // What the first pass learnt of the part (nothing yet in the first pass itself).
+  Part InPart() const { return part_ < in_.parts.size() ? in_.parts[part_] : Part{}; }
+
   void Touch(int32_t o, int32_t n) {
-    out_.lo = std::min(out_.lo, o);
-    out_.hi = std::max(out_.hi, o + n);
+    OutPart().lo = std::min(OutPart().lo, o);
+    OutPart().hi = std::max(OutPart().hi, o + n);
   }
 
   Xbyak::Address SlotAt(int32_t o) { return g_.dword[Q(kM) + Q(kSp) + o]; }
@@ -269,8 +284,17 @@ class Translator {
   // ---- leaving the block
 
   void NoteExit(uint32_t exec) {
-    out_.maxExec = std::max(out_.maxExec, exec);
+    OutPart().maxExec = std::max(OutPart().maxExec, exec);
     if (!sawFlag_) out_.earlyExit = true;
+  }
+  // The context's SP: the SP of the pass plus d.
+  void StoreSp(int32_t d) {
+    if (d) {
+      g_.lea(Q(kScratch), g_.ptr[Q(kSp) + d]);
+      g_.mov(g_.qword[Q(kCtx) + 8], Q(kScratch));
+    } else {
+      g_.mov(g_.qword[Q(kCtx) + 8], Q(kSp));
+    }
   }
   // Everything the interpreter needs, from frame f, then back to the dispatcher.
   void Leave(Frame& f, uint32_t exec, const Val& ip, uint32_t ipAdd) {
@@ -284,12 +308,7 @@ class Translator {
       if (ipAdd) g_.add(R(kScratch), ipAdd);
       g_.mov(g_.dword[Q(kCtx) + 24], R(kScratch));
     }
-    if (f.d) {
-      g_.lea(Q(kScratch), g_.ptr[Q(kSp) + f.d]);
-      g_.mov(g_.qword[Q(kCtx) + 8], Q(kScratch));
-    } else {
-      g_.mov(g_.qword[Q(kCtx) + 8], Q(kSp));
-    }
+    StoreSp(f.d);
     if (exec) g_.sub(Q(kLeft), exec);
     g_.jmp(epilogue_, Xbyak::CodeGenerator::T_NEAR);
   }
@@ -340,10 +359,18 @@ class Translator {
   }
 
   void Head();
+  void PartChecks(Xbyak::Label& fail);
+  void CallOut(const void* fn, uint32_t arg);
+  void Forget();
+  void SameCode(Xbyak::Label& fail);
+  bool Sys(uint32_t arg, uint32_t ip);
   void BackEdge(uint32_t exec);
   bool Step(uint32_t& ip);
   bool Binary(uint32_t op, uint32_t arg, uint32_t ip);
   bool Divide(uint32_t op, uint32_t arg, uint32_t ip);
+  void FloatIn(const Xbyak::Xmm& x, uint32_t arg, bool& popped);
+  void FloatOut(int32_t o, const Xbyak::Xmm& x);
+  bool Float(uint32_t op, uint32_t arg);
   bool Load(bool sign, uint32_t n, uint32_t ip);
   bool Store(uint32_t n, uint32_t ip);
   bool Jump(uint32_t& ip);
@@ -352,18 +379,26 @@ class Translator {
 // The stack range of a pass [SP + lo, SP + hi) must neither wrap nor reach the register block or
 // the block's own code; the time left must cover a whole pass.
 void Translator::Head() {
-  using CG = Xbyak::CodeGenerator;
   g_.L(entry_);
-  g_.cmp(Q(kLeft), in_.maxExec);
-  g_.jb(headFail_, CG::T_NEAR);
-  const int64_t lo = in_.lo, hi = in_.hi;
+  PartChecks(headFail_);
+  g_.mov(R(kTop), SlotAt(0));
+  g_.L(body_);
+}
+
+// The checks at the start of a part, from the SP in r13: fail when they do not hold.
+void Translator::PartChecks(Xbyak::Label& fail) {
+  using CG = Xbyak::CodeGenerator;
+  const Part plan = InPart();
+  g_.cmp(Q(kLeft), plan.maxExec);
+  g_.jb(fail, CG::T_NEAR);
+  const int64_t lo = plan.lo, hi = plan.hi;
   if (lo < 0) {
     g_.cmp(Q(kSp), static_cast<uint32_t>(-lo));
-    g_.jb(headFail_, CG::T_NEAR);
+    g_.jb(fail, CG::T_NEAR);
   }
   g_.mov(Q(kScratch), static_cast<uint64_t>(kVpSpace - kTopRoom - hi));
   g_.cmp(Q(kSp), Q(kScratch));
-  g_.ja(headFail_, CG::T_NEAR);
+  g_.ja(fail, CG::T_NEAR);
   auto avoid = [&](uint64_t a, uint64_t b) {
     // Hit when a - hi < SP < b - lo.
     g_.mov(Q(kScratch), Q(kSp));
@@ -371,12 +406,89 @@ void Translator::Head() {
     g_.sub(Q(kScratch), Q(0));
     g_.mov(Q(0), static_cast<uint64_t>((b - lo) - (a - hi + 1)));
     g_.cmp(Q(kScratch), Q(0));
-    g_.jb(headFail_, CG::T_NEAR);
+    g_.jb(fail, CG::T_NEAR);
   };
   avoid(kRegLo, kRegHi);
   for (const VpJitSeg& s : in_.segs) avoid(s.at, uint64_t{s.at} + s.len);
+}
+
+// A call of fn(context, arg) with everything in VP memory and the context, the model emptied.
+void Translator::CallOut(const void* fn, uint32_t arg) {
+  g_.mov(g_.rdi, Q(kCtx));
+  g_.mov(g_.esi, arg);
+  g_.mov(g_.rax, reinterpret_cast<uint64_t>(fn));
+  g_.sub(g_.rsp, 8);  // six pushes after the call into the block: the stack is 16-byte aligned
+  g_.call(g_.rax);
+  g_.add(g_.rsp, 8);
+}
+
+// Jumps to fail unless the block's code bytes are still those it was made from (as they are now,
+// while it is made), 8, 4, 2 bytes at a time.
+void Translator::SameCode(Xbyak::Label& fail) {
+  using CG = Xbyak::CodeGenerator;
+  for (const VpJitSeg& s : in_.segs) {
+    for (uint32_t o = 0; o < s.len;) {
+      const uint32_t at = s.at + o, n = s.len - o >= 8 ? 8 : s.len - o >= 4 ? 4 : 2;
+      const Xbyak::RegExp mem = Q(kM) + Q(kScratch);
+      g_.mov(R(kScratch), at);
+      if (n == 8) {
+        g_.mov(g_.rax, VpLd64(at));
+        g_.cmp(g_.qword[mem], g_.rax);
+      } else if (n == 4) {
+        g_.cmp(g_.dword[mem], VpLd32(at));
+      } else {
+        // A 16-bit immediate is given sign-extended.
+        g_.cmp(g_.word[mem], static_cast<uint32_t>(static_cast<int32_t>(static_cast<int16_t>(VpLd16(at)))));
+      }
+      g_.jne(fail, CG::T_NEAR);
+      o += n;
+    }
+  }
+}
+
+// Every item and the outcome out of host registers, into VP memory and the context.
+void Translator::Forget() {
+  FlushAll();
+  MaterializePending(f_);
+  DropPending();
+  f_.slots.clear();
+  f_.refs = {};
+}
+
+// ":" k: the system function runs with IP, SP, Clk and the outcome where the interpreter keeps
+// them, and the pass goes on in a new part from the SP it left, unless it did more than push and
+// pop (VpJitCallSys).
+bool Translator::Sys(uint32_t arg, uint32_t ip) {
+  using CG = Xbyak::CodeGenerator;
+  if (!sawFlag_) out_.earlyExit = true;
+  NoteExit(k_ + 1);
+  Forget();
+  g_.mov(g_.dword[Q(kCtx) + 24], ip);
+  StoreSp(f_.d);
+  if (k_) g_.sub(Q(kLeft), k_);
+  g_.mov(g_.qword[Q(kCtx) + 16], Q(kLeft));
+  CallOut(reinterpret_cast<const void*>(&VpJitCallSys), arg);
+  g_.test(g_.eax, g_.eax);
+  g_.jnz(epilogue_, CG::T_NEAR);
+  g_.mov(Q(kSp), g_.qword[Q(kCtx) + 8]);
+  g_.sub(Q(kLeft), 1);
+  total_ += k_ + 1;
+  k_ = 0;
+  f_.d = 0;
+  ++part_;
+  if (out_.parts.size() <= part_) out_.parts.emplace_back();
+  sawFlag_ = true;
+  // A part that cannot start leaves after the system function, and so does one whose code the
+  // function has changed.
+  Frame none;
+  exits_.push_back(Exit{std::make_unique<Xbyak::Label>(), none, 0, Const(ip + 2), 0});
+  Xbyak::Label& fail = *exits_.back().label;
+  SameCode(fail);
+  PartChecks(fail);
   g_.mov(R(kTop), SlotAt(0));
-  g_.L(body_);
+  f_.slots[0] = Slot{Val{K::Reg, 0, kTop}, false};
+  f_.refs[kTop] = 1;
+  return true;
 }
 
 // Back to the top of the pass with SP moved by d: the top item goes to ebx, the outcome to the
@@ -389,9 +501,11 @@ void Translator::BackEdge(uint32_t exec) {
   const Pending& p = f_.pend;
   const bool constPend = !p.set || (p.a.k == K::Const && p.b.k == K::Const);
   const int32_t d = f_.d;
-  if (d != 0 || !constPend || in_.earlyExit) MaterializePending(f_);
-  if (d != 0) {
-    g_.add(Q(kSp), d);
+  // After a system function the SP that the head checked is gone: the pass starts at the head.
+  const bool again = d != 0 || part_ > 0;
+  if (again || !constPend || in_.earlyExit) MaterializePending(f_);
+  if (again) {
+    if (d) g_.add(Q(kSp), d);
     g_.sub(Q(kLeft), exec);
     g_.jmp(entry_, CG::T_NEAR);
     return;
@@ -400,7 +514,7 @@ void Translator::BackEdge(uint32_t exec) {
   MovTo(kTop, top);
   Unref(top);
   g_.sub(Q(kLeft), exec);
-  g_.cmp(Q(kLeft), in_.maxExec);
+  g_.cmp(Q(kLeft), InPart().maxExec);
   Frame back;
   back.slots[0] = Slot{Val{K::Reg, 0, kTop}, false};
   back.refs[kTop] = 1;
@@ -417,6 +531,7 @@ bool Translator::Run(uint32_t minInstrs) {
   g_.mov(Q(kM), g_.qword[Q(kCtx)]);
   g_.mov(Q(kSp), g_.qword[Q(kCtx) + 8]);
   g_.mov(Q(kLeft), g_.qword[Q(kCtx) + 16]);
+  out_.parts.emplace_back();
   Head();
   f_.slots[0] = Slot{Val{K::Reg, 0, kTop}, false};
   f_.refs[kTop] = 1;
@@ -425,7 +540,7 @@ bool Translator::Run(uint32_t minInstrs) {
   out_.segs.push_back({ip, 0});
   bool going = true;
   while (going) {
-    if (k_ >= kMaxInstrs || ip < kFixedBase || ip > 0xFFFFFF00u || Hits(ip, 2, kRegLo - 2, kRegHi + 2)) {
+    if (total_ + k_ >= kMaxInstrs || ip < kFixedBase || ip > 0xFFFFFF00u || Hits(ip, 2, kRegLo - 2, kRegHi + 2)) {
       LeaveHere(ip);
       break;
     }
@@ -438,9 +553,9 @@ bool Translator::Run(uint32_t minInstrs) {
       out_.segs.push_back({ip, 0});
     }
     out_.segs.back().len += 2;
-    const uint32_t before = k_;
+    const uint32_t before = total_ + k_;
     going = Step(ip);
-    if (k_ > before) instrs_ = k_;
+    if (total_ + k_ > before) instrs_ = total_ + k_;
   }
   g_.L(headFail_);
   g_.mov(g_.qword[Q(kCtx) + 8], Q(kSp));
@@ -467,10 +582,30 @@ bool Translator::Step(uint32_t& ip) {
       ++k_;
       ip += 2;
       return true;
+    case 1:
+      if (!calls_ || !Sys(arg, ip)) break;
+      ip += 2;
+      return true;
     case 2: {  // "$>"
       const uint32_t no = arg & 7;
-      if (no == kVpFL || no == kVpClk) break;
-      if (no == kVpIP) Push(Const(ip));
+      if (no == kVpFL) {
+        // The pending outcome goes into FL first, as the interpreter's does: before the pass has
+        // an outcome of its own, the one from the pass before must be in the context.
+        if (!sawFlag_) out_.earlyExit = true;
+        sawFlag_ = true;
+        Forget();
+        CallOut(reinterpret_cast<const void*>(&VpJitSyncFl), 0);
+        const Val v = Fresh();
+        g_.mov(R(v.r), g_.eax);
+        Push(v);
+      } else if (no == kVpClk) {
+        // Clk is the context's clk plus what is left, less the part's instructions so far.
+        const Val v = Fresh();
+        g_.mov(R(v.r), g_.dword[Q(kCtx) + 40]);
+        g_.add(R(v.r), R(kLeft));
+        if (k_) g_.sub(R(v.r), k_);
+        Push(v);
+      } else if (no == kVpIP) Push(Const(ip));
       else if (no == kVpSP) Push(SpRel(f_.d - 4));
       else {
         const int r = Alloc();
@@ -621,6 +756,11 @@ bool Translator::Step(uint32_t& ip) {
       ip += 2;
       return true;
     default:
+      if (op >= 64 && op <= 79 && op != 69) {
+        Float(op, arg);
+        ip += 2;
+        return true;
+      }
       if ((op >= 15 && op <= 30) || (op >= 31 && op <= 42)) {
         if (!Binary(op, arg, ip)) break;
         ip += 2;
@@ -815,6 +955,109 @@ bool Translator::Divide(uint32_t op, uint32_t arg, uint32_t ip) {
   return true;
 }
 
+// Doubles are worked on where they lie in VP memory: the items they span go there first, and
+// are known to the model again only by loading them.
+
+// x = the operand of an imm row: the argument as a signed byte, or the double at the top, popped.
+void Translator::FloatIn(const Xbyak::Xmm& x, uint32_t arg, bool& popped) {
+  popped = arg == 0;
+  if (popped) {
+    Touch(f_.d, 8);
+    Untangle(f_.d, 8, false);
+    g_.movsd(x, g_.qword[Q(kM) + Q(kSp) + f_.d]);
+    f_.d += 8;
+  } else {
+    uint64_t bits;
+    const double v = VpFpuImm(arg);
+    std::memcpy(&bits, &v, 8);
+    g_.mov(Q(kScratch), bits);
+    g_.movq(x, Q(kScratch));
+  }
+}
+
+// The double in x, every NaN made the one quiet NaN, to the 8 bytes at o.
+void Translator::FloatOut(int32_t o, const Xbyak::Xmm& x) {
+  Xbyak::Label number;
+  g_.ucomisd(x, x);
+  g_.jnp(number);
+  uint64_t nan;
+  const double q = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(&nan, &q, 8);
+  g_.mov(Q(kScratch), nan);
+  g_.movq(x, Q(kScratch));
+  g_.L(number);
+  Touch(o, 8);
+  Untangle(o, 8, false);
+  g_.movsd(g_.qword[Q(kM) + Q(kSp) + o], x);
+}
+
+// The floating-point rows without a library function: negation, the four operations, the
+// tests and comparisons, and integers in. None records an outcome or stops.
+bool Translator::Float(uint32_t op, uint32_t arg) {
+  using Xbyak::util::xmm0;
+  using Xbyak::util::xmm1;
+  bool popped;
+  if (op == 78 || op == 79) {  // an integer in: a non-zero argument is the integer itself
+    if (arg) {
+      g_.mov(R(kScratch), arg);
+    } else {
+      const Val v = Pop();
+      ToScratch(v);
+      Unref(v);
+    }
+    if (op == 79) g_.movsxd(Q(kScratch), R(kScratch));
+    g_.cvtsi2sd(xmm0, Q(kScratch));
+    f_.d -= 8;
+    FloatOut(f_.d, xmm0);
+  } else if (op == 64) {
+    FloatIn(xmm0, arg, popped);
+    g_.mov(Q(kScratch), uint64_t{1} << 63);
+    g_.movq(xmm1, Q(kScratch));
+    g_.xorpd(xmm0, xmm1);
+    f_.d -= 8;
+    FloatOut(f_.d, xmm0);
+  } else if (op <= 68) {
+    FloatIn(xmm1, arg, popped);
+    Touch(f_.d, 8);
+    Untangle(f_.d, 8, false);
+    g_.movsd(xmm0, g_.qword[Q(kM) + Q(kSp) + f_.d]);
+    if (op == 65) g_.addsd(xmm0, xmm1);
+    else if (op == 66) g_.subsd(xmm0, xmm1);
+    else if (op == 67) g_.mulsd(xmm0, xmm1);
+    else g_.divsd(xmm0, xmm1);
+    FloatOut(f_.d, xmm0);
+  } else {
+    // A truth value: v against 0 (70, 71), or a popped a against b (72 to 77); unordered is
+    // only "not equal".
+    FloatIn(xmm1, arg, popped);
+    if (op <= 71) {
+      g_.movapd(xmm0, xmm1);
+      g_.xorpd(xmm1, xmm1);
+    } else {
+      Touch(f_.d, 8);
+      Untangle(f_.d, 8, false);
+      g_.movsd(xmm0, g_.qword[Q(kM) + Q(kSp) + f_.d]);
+      f_.d += 8;
+    }
+    const Val res = Fresh();
+    const Xbyak::Reg8 r8 = R(res.r).cvt8();
+    const Xbyak::Reg8 t8 = Xbyak::Reg8(kScratch);
+    const bool swapped = op == 76 || op == 77;  // a < b as b > a
+    if (swapped) g_.ucomisd(xmm1, xmm0);
+    else g_.ucomisd(xmm0, xmm1);
+    switch (op) {
+      case 70: case 73: g_.setne(r8); g_.setp(t8); g_.or_(r8, t8); break;
+      case 71: case 72: g_.sete(r8); g_.setnp(t8); g_.and_(r8, t8); break;
+      case 74: case 76: g_.seta(r8); break;
+      default: g_.setae(r8); break;
+    }
+    g_.movzx(R(res.r), r8);
+    Push(res);
+  }
+  ++k_;
+  return true;
+}
+
 bool Translator::Load(bool sign, uint32_t n, uint32_t ip) {
   if (n != 1 && n != 2 && n != 4 && n != 8) return false;
   const Val p = Known(f_.d);
@@ -976,18 +1219,18 @@ bool Translator::Jump(uint32_t& ip) {
 
 }  // namespace
 
-bool VpJitCompile(uint32_t ip, uint32_t minInstrs, VpJitCode& out) {
+bool VpJitCompile(uint32_t ip, uint32_t minInstrs, bool calls, VpJitCode& out) {
   static std::unique_ptr<uint8_t[]> scratch(new uint8_t[kMaxCode]);
   try {
     Plan plan;
     {
       Xbyak::CodeGenerator g(kMaxCode, scratch.get());
-      Translator t(g, ip, plan);
+      Translator t(g, ip, plan, calls);
       if (!t.Run(minInstrs)) return false;
       plan = t.out_;
     }
     Xbyak::CodeGenerator g(kMaxCode, scratch.get());
-    Translator t(g, ip, plan);
+    Translator t(g, ip, plan, calls);
     t.Run(minInstrs);
     out.code.assign(g.getCode(), g.getCode() + g.getSize());
     out.segs = t.out_.segs;
