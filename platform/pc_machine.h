@@ -147,6 +147,9 @@ struct PcFrontEnd {
   // unchanged until the next call, for redraws of the front end's own.
   virtual void Show(const PcSurface& s, bool changed) = 0;
   virtual void Bell() {}
+  // The program uses the mouse (it reads it, shows or places the pointer): a front end that
+  // shares its host's pointer with other uses takes it now.
+  virtual void MouseUsed() {}
   // Whether a person hears the speaker: a tone for nobody need not last.
   virtual bool Heard() const { return true; }
   virtual void Close() {}
@@ -161,3 +164,6 @@ PcFrontEnd* PcWindowOpen();
 // Ends the program through the exit path (a closed window, a hung-up terminal).
 [[noreturn]] void PcHangUp(const char* why);
 void PcRingBell();
+// Called by the mouse driver at each call that uses the mouse (the reset at console start alone
+// does not).
+void PcMouseUsed();

@@ -29,7 +29,7 @@ class ZuvaTerminal : public ::testing::Test {
   }
   std::string Tmux(const std::string& args) { return Shell("tmux -L " + sock_ + " " + args); }
   void Start(const char* args) {
-    std::ofstream(dir_ / "run.sh") << "QEL_SCREEN=terminal " << ZUVA_BIN << " " << args << "\necho $? > "
+    std::ofstream(dir_ / "run.sh") << "QEL_SCREEN=terminal QEL_COLORS=24 " << ZUVA_BIN << " " << args << "\necho $? > "
                                    << (dir_ / "rc") << "\nsleep 30\n";
     Tmux("new-session -d -x 100 -y 40 'sh " + (dir_ / "run.sh").string() + "'");
   }

@@ -65,14 +65,19 @@ int main(int argc, char** argv) {
     for (int i = 0; s[i]; i++) t[2 * i] = uint8_t(s[i]), t[2 * i + 1] = 0x1E;
     Int10(0x0200, 0, 0, 0x0103);
   }
+  // The program uses the mouse from the start (its reset, and a look at the buttons), so that
+  // the terminal reports it before the test looks.
+  PcRegs reset;
+  PcInt(0x33, reset);
+  PcRegs status;
+  status.eax = 3;
+  PcInt(0x33, status);
   PcPresent();
   if (argc > 3) {  // drawn: the test may look now, and knows whom to signal
     FILE* ready = std::fopen(argv[3], "w");
     if (ready) std::fprintf(ready, "%d\n", int(getpid())), std::fclose(ready);
   }
   const bool slow = std::strcmp(argv[2], "slow") == 0;
-  PcRegs reset;
-  PcInt(0x33, reset);
   while (!done) {
     PcKeyWait();
     LogMouse();
