@@ -3,7 +3,8 @@
 // that reaches vector 9 into the file named first, one hex byte a line, until Esc is pressed;
 // after each wait for a key, a mouse that moved or changed its buttons adds a line
 // "M dx dy buttons" (motion counters and button status from the mouse driver). With "slow" it
-// is the text screen and the program takes 5 ms for each key.
+// is the text screen and the program takes 5 ms for each key; with "late" it is the text screen
+// and the mouse is not used before the first key.
 #include <cstdio>
 #include <cstring>
 
@@ -69,9 +70,11 @@ int main(int argc, char** argv) {
   // the terminal reports it before the test looks.
   PcRegs reset;
   PcInt(0x33, reset);
-  PcRegs status;
-  status.eax = 3;
-  PcInt(0x33, status);
+  if (std::strcmp(argv[2], "late") != 0) {
+    PcRegs status;
+    status.eax = 3;
+    PcInt(0x33, status);
+  }
   PcPresent();
   if (argc > 3) {  // drawn: the test may look now, and knows whom to signal
     FILE* ready = std::fopen(argv[3], "w");
