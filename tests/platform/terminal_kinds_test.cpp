@@ -134,6 +134,11 @@ TEST_F(TerminalKinds, TheViewFollowsTheCursorOnASmallerTerminal) {
   Tmux("send-keys 'typed last'");
   ASSERT_TRUE(Shows("typed last")) << Pane();
   EXPECT_EQ(Tmux("display -p '#{cursor_x},#{cursor_y}'"), "10,23\n") << Pane();
+  // Made larger, the terminal is fitted again: the whole screen, centred.
+  Tmux("resize-window -x 100 -y 30");
+  ASSERT_TRUE(Until([&] { return Tmux("display -p '#{cursor_x},#{cursor_y}'") == "20,26\n"; })) << Pane();
+  EXPECT_EQ(Pane().rfind("\n\n", 0), 0u) << Pane();
+  EXPECT_NE(Pane().find("\n          line 30\n"), std::string::npos) << Pane();
   Tmux("send-keys Escape");
   ASSERT_TRUE(Shows("Press any key to exit...")) << Pane();
   Tmux("send-keys Space");
