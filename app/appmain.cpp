@@ -248,8 +248,8 @@ int32_t AppMain(int32_t argc, char** argv) {
     if (!DispModChk(1, c.dispFlags, c.dispRes, c.dispColor))
       DispModSet(1, c.dispFlags, c.dispRes, c.dispColor);
     if (!DispFontChk(0, c.fontName, c.fontLen)) DispFontSet(1, c.fontName, c.fontLen, nullptr);
-    DispInfo();
-    KbdInfo();
+    ConPutStr(DispInfo());
+    ConPutStr(KbdInfo());
     ConPutStr("\n");
   }
   ConPutStr(kBanner);

@@ -3,15 +3,14 @@
 #pragma once
 #include <cstdint>
 
+// The converters' modes (DoStr, DoBin) and the font mode (DoFont) live with their layers.
+#include "display/disp.h"
+#include "text/conv.h"
+
 int32_t DoEval(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint32_t memSize);
 int32_t DoRun(const char* in, uint32_t inLen, uint32_t memSize);
 int32_t DoAsm(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint32_t memSize);
 int32_t DoDis(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint32_t memSize);
-int32_t DoStr(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
-              uint8_t width, uint16_t flags, uint32_t columns);
-int32_t DoBin(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
-              uint8_t width);
-int32_t DoFont(const char* out, uint32_t outLen);
 
 // The first line of the banner, also the start of the usage text.
 extern const char kBanner[];

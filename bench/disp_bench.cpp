@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/con.h"
 #include "display/disp.h"
 #include "display/disp_state.h"
 #include "platform/pc.h"
@@ -60,6 +61,7 @@ int main() {
   unsetenv("QEL_KEYS");
   unsetenv("QEL_SHOTS");
   PcOpen();
+  ConWatchDisp();
   const Mode fills[] = {
       {"model 2 planar 1024x768x4", 0, 2, 0, false}, {"model 3 packed 1024x768x8", 0, 2, 1, false},
       {"model 4 1024x768x15", 0, 2, 2, false},       {"model 5 1024x768x16", 0, 2, 3, false},

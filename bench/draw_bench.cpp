@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "console/con.h"
 #include "display/disp.h"
 #include "display/xdraw.h"
 #include "platform/pc.h"
@@ -144,6 +145,7 @@ int main() {
   unsetenv("QEL_KEYS");
   unsetenv("QEL_SHOTS");
   PcOpen();
+  ConWatchDisp();
   DispOpen();
   ScreenFill(1, "8-bit");
   ScreenFill(3, "16-bit");

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 void ConOpen();
+// The console clears itself whenever the display sets a mode or a new text window. ConOpen does
+// this; code that drives the display without opening the console calls it.
+void ConWatchDisp();
 void ConClose();
 void ConBell();
 void ConPutChar(uint8_t c);
@@ -21,4 +24,7 @@ void ConScroll(int16_t n, uint16_t x, uint16_t y, uint16_t w, uint16_t h);
 void ConRedraw();
 int32_t ConGetChar();
 uint32_t ConGetLine(uint8_t* buffer, uint32_t size);
+// True while console, keyboard and display go through the standard streams: in batch mode, and
+// whenever no simulated screen is attached.
+bool ConStreams();
 void ConFlush();  // pushes buffered standard output out (before waits and at exit)

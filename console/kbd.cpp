@@ -1,15 +1,14 @@
 // Key input: raw driver events become key codes, the modifier and lock state, and characters;
 // the key-by-name filter lets any of the 102 keys be typed by its name; the waits. The BIOS is
-// not involved. With the standard streams there are no key events: waits read standard input.
+// not involved. With the standard streams there are no key events: waits read standard input
+// (con_streams.cpp); what is here is the screen's, reached through the console's back end.
 #include "console/kbd.h"
 
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 
+#include "console/con_back.h"
 #include "platform/pc.h"
-#include "console/con.h"
-#include "runtime/libmain.h"
 
 uint16_t KeyState = 0;
 
@@ -18,7 +17,7 @@ namespace {
 constexpr uint16_t kEvent = 0x8000, kRelease = 0x4000;
 constexpr uint16_t kHeldMods = 0x3FF0;
 
-bool open = false;
+bool opened = false;
 uint8_t capsUsed = 0;
 
 // Key-by-name state: position 0-4 (255 off), the typed name, the state word at the Tab that
@@ -41,15 +40,6 @@ void Out(uint8_t* ch, uint8_t* key, uint16_t* state, uint8_t c, uint8_t k, uint1
   if (ch) *ch = c;
   if (key) *key = k;
   if (state) *state = s;
-}
-
-int32_t ReadByte(uint8_t* ch, uint8_t* key, uint16_t* state) {
-  Out(ch, key, state, 0, 0, 0);
-  if (!ch) return 0;
-  ConFlush();
-  const int c = getc_unlocked(stdin);
-  *ch = c == EOF ? 255 : static_cast<uint8_t>(c);
-  return *ch;
 }
 
 void Swallow(uint8_t* key, uint16_t* state) {
@@ -96,17 +86,18 @@ void Complete(uint8_t* key, uint16_t* state) {
 }  // namespace
 
 void KbdOpen() {
-  if (open) return;
+  if (opened) return;
+  ConBackChoose();
   KbdHook();
   Reset();
-  open = true;
+  opened = true;
 }
 
 void KbdClose() {
-  if (!open) return;
+  if (!opened) return;
   KbdUnhook();
   Reset();
-  open = false;
+  opened = false;
 }
 
 uint16_t KbdShift(uint8_t key, uint16_t state) {
@@ -223,11 +214,7 @@ void KbdNameEntry(uint8_t* key, uint16_t* state) {
   DeliverPending(key, state);
 }
 
-int32_t KbdEvent(uint8_t remove, uint8_t* ch, uint8_t* key, uint16_t* state) {
-  if (ConStreams()) {
-    Out(ch, key, state, 0, 0, 0);
-    return 0;
-  }
+int32_t KbdScreenEvent(uint8_t remove, uint8_t* ch, uint8_t* key, uint16_t* state) {
   uint8_t scan = 0;
   uint16_t s = 0;
   // No event is no key, whatever a program has written into the table's entry for code 0.
@@ -254,36 +241,26 @@ int32_t KbdKey(uint8_t remove, uint8_t* ch, uint8_t* key, uint16_t* state) {
   return r;
 }
 
-int32_t KbdHit() { return ConStreams() ? 1 : KbdEvent(0, nullptr, nullptr, nullptr); }
-int32_t KbdKeyHit() { return ConStreams() ? 1 : KbdKey(0, nullptr, nullptr, nullptr); }
+int32_t KbdScreenHit() { return KbdEvent(0, nullptr, nullptr, nullptr); }
+int32_t KbdScreenKeyHit() { return KbdKey(0, nullptr, nullptr, nullptr); }
 
 // A wait takes events until one counts; only when the queue is empty does it ask the front end
 // for more (an event without a key code, or one the name filter swallowed, is no reason to).
-int32_t KbdWaitEvent(uint8_t* ch, uint8_t* key, uint16_t* state) {
-  if (ConStreams()) return ReadByte(ch, key, state);
+int32_t KbdScreenWaitEvent(uint8_t* ch, uint8_t* key, uint16_t* state) {
   for (;;) {
     if (KbdEvent(1, ch, key, state)) return 1;
     if (KbdQueueEmpty()) PcKeyWait();
   }
 }
 
-int32_t KbdWaitKey(uint8_t* ch, uint8_t* key, uint16_t* state) {
-  if (ConStreams()) return ReadByte(ch, key, state);
+int32_t KbdScreenWaitKey(uint8_t* ch, uint8_t* key, uint16_t* state) {
   for (;;) {
     if (KbdKey(1, ch, key, state)) return 1;
     if (KbdQueueEmpty()) PcKeyWait();
   }
 }
 
-uint8_t KbdWaitChar() {
-  if (ConStreams()) {
-    ConFlush();
-    for (;;) {
-      const int c = getc_unlocked(stdin);
-      if (c == EOF) return 255;
-      if (c != 0) return static_cast<uint8_t>(c);
-    }
-  }
+uint8_t KbdScreenWaitChar() {
   for (;;) {
     uint8_t c = 0;
     KbdWaitKey(&c, nullptr, nullptr);
@@ -294,8 +271,21 @@ uint8_t KbdWaitChar() {
 // At most the queue's worth of events (every entry at its highest count, and the named key's
 // release held back): a front end that keeps feeding keys at every look cannot keep the flush,
 // and with it the exit path, going.
-void KbdFlush() {
-  if (ConStreams()) return;
+void KbdScreenFlush() {
   for (uint32_t n = 0; n <= kKbdQueueEvents && KbdEvent(1, nullptr, nullptr, nullptr); ++n) {
   }
 }
+
+int32_t KbdEvent(uint8_t remove, uint8_t* ch, uint8_t* key, uint16_t* state) {
+  return conBack->kbdEvent(remove, ch, key, state);
+}
+int32_t KbdHit() { return conBack->kbdHit(); }
+int32_t KbdKeyHit() { return conBack->kbdKeyHit(); }
+int32_t KbdWaitEvent(uint8_t* ch, uint8_t* key, uint16_t* state) {
+  return conBack->kbdWaitEvent(ch, key, state);
+}
+int32_t KbdWaitKey(uint8_t* ch, uint8_t* key, uint16_t* state) {
+  return conBack->kbdWaitKey(ch, key, state);
+}
+uint8_t KbdWaitChar() { return conBack->kbdWaitChar(); }
+void KbdFlush() { conBack->kbdFlush(); }

@@ -16,7 +16,8 @@ void KbdHook();
 void KbdUnhook();
 int32_t KbdRaw(uint8_t remove, uint8_t* scan, uint16_t* flags);
 void KbdLeds(uint16_t flags);
-void KbdInfo();
+// The information line ("!Kbd: ...\n") for the program to print.
+const char* KbdInfo();
 // The interrupt handler installed on vector 9 while the driver is hooked.
 void KbdIsr();
 // The queue: 16 entries, each standing for up to 255 identical events.

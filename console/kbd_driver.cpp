@@ -3,11 +3,10 @@
 // 16-entry ring with repeat counts. Also the keyboard's repeat rate and its three lights.
 #include <cstring>
 
+#include "console/con_back.h"
+#include "console/kbd.h"
 #include "platform/kbd_regs.h"
 #include "platform/pc.h"
-#include "console/con.h"
-#include "console/kbd.h"
-#include "runtime/libmain.h"
 #include "runtime/timer.h"
 
 namespace {
@@ -93,8 +92,8 @@ void KbdIsr() {
   PcOut8(kPicCommand, kPicEoi);
 }
 
-void KbdHook() {
-  if (ConStreams() || hooked) return;
+void KbdScreenHook() {
+  if (hooked) return;
   savedVector = PcGetVector(kVecKeyboard);
   PcSetVector(kVecKeyboard, &KbdIsr);
   hooked = true;
@@ -105,8 +104,8 @@ void KbdHook() {
   PcSti();
 }
 
-void KbdUnhook() {
-  if (ConStreams() || !hooked) return;
+void KbdScreenUnhook() {
+  if (!hooked) return;
   PcCli();
   PcSetVector(kVecKeyboard, savedVector);
   hooked = false;
@@ -118,12 +117,7 @@ void KbdUnhook() {
 
 bool KbdQueueEmpty() { return queue[tail].scan == 0; }
 
-int32_t KbdRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
-  if (ConStreams()) {
-    if (scan) *scan = 0;
-    if (flags) *flags = 0;
-    return 0;
-  }
+int32_t KbdScreenRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
   PcKeyLook();
   KeyState &= 0x3FFF;
   // The handler may raise the count of this very entry: taking one event is one step with the
@@ -144,14 +138,17 @@ int32_t KbdRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
   return c ? 1 : 0;
 }
 
-void KbdLeds(uint16_t flags) {
-  if (ConStreams() || !hooked) return;
+void KbdScreenLeds(uint16_t flags) {
+  if (!hooked) return;
   PcCli();
   Send(kKbdSetLeds, static_cast<uint8_t>(flags & kLedMask));
   PcSti();
 }
 
-void KbdInfo() {
-  if (ConStreams()) ConPutStr("!Kbd: Batch\n");
-  else ConPutStr("!Kbd: 84 keys (set XT)\n");
+void KbdHook() { conBack->kbdHook(); }
+void KbdUnhook() { conBack->kbdUnhook(); }
+int32_t KbdRaw(uint8_t remove, uint8_t* scan, uint16_t* flags) {
+  return conBack->kbdRaw(remove, scan, flags);
 }
+void KbdLeds(uint16_t flags) { conBack->kbdLeds(flags); }
+const char* KbdInfo() { return conBack->kbdInfo; }

@@ -8,7 +8,6 @@
 #include "display/disp_state.h"
 #include "platform/pc.h"
 #include "platform/vga_regs.h"
-#include "console/con.h"
 #include "runtime/libmain.h"
 #include "runtime/mem.h"
 
@@ -68,7 +67,17 @@ void PalPut(const uint8_t (*dac)[3], const uint8_t* attr) {
 
 }  // namespace
 
-bool DispBatch() { return ConStreams(); }
+bool DispBatch() { return BatchMode != 0 || !PcActive(); }
+
+namespace {
+void (*onWindowSet)() = nullptr;
+}  // namespace
+
+void DispOnWindowSet(void (*fn)()) { onWindowSet = fn; }
+
+void DispWindowChanged() {
+  if (onWindowSet) onWindowSet();
+}
 
 uint32_t DispBiosArea() {
   if (!biosArea) {
@@ -117,7 +126,7 @@ void DispOpen() {
   DispPalSave();
   DispModSetRaw(0, kDispText | kDispRom, 0, 0);
   DispPalLoad();
-  ConClear(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
+  DispWindowChanged();
   dispState.flags |= kDispInit;
 }
 
@@ -150,7 +159,7 @@ int32_t DispModSet(uint8_t stop, uint16_t flags, uint8_t res, uint8_t color) {
   const int32_t rc = DispModSetRaw(stop, flags, res, color);
   if (rc) return rc;
   DispPalLoad();
-  ConClear(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
+  DispWindowChanged();
   dispState.flags |= kDispInit;
   return 0;
 }

@@ -44,7 +44,11 @@ int32_t DispFontName(char* buffer, uint32_t size);
 const uint8_t* DispFontRom();
 
 // ---- the text layer
-void DispInfo();
+// The information line ("!Disp: ...\n") for the program to print.
+const char* DispInfo();
+// Called after every change of the text window (the display opened, a mode set, a new window):
+// the console installs it to clear itself. Null: nobody to tell.
+void DispOnWindowSet(void (*fn)());
 void DispGridGet(uint32_t* cols, uint32_t* rows);
 void DispWinGet(uint32_t* x, uint32_t* y, uint32_t* cols, uint32_t* rows);
 void DispWinSet(uint16_t x, uint16_t y, uint16_t cols, uint16_t rows);
@@ -61,3 +65,6 @@ void DispAttrSet(uint8_t attr);
 void DispCellHold(uint8_t hold);
 // The loaded font as the drawing library reads it: 4096 bytes, 16 a glyph; null when none is.
 const uint8_t* DispFontData();
+
+// The -font mode: writes the built-in 8 x 16 font to the file named by out[0..outLen).
+int32_t DoFont(const char* out, uint32_t outLen);

@@ -1,5 +1,4 @@
 // The font mode: the adapter's built-in 8 x 16 font written to a font file that -f loads again.
-#include "app/modes.h"
 #include "display/disp.h"
 #include "runtime/file.h"
 #include "runtime/msg.h"

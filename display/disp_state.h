@@ -74,6 +74,8 @@ extern uint8_t dispAttrMap[17];
 
 // True when nothing may touch the display (batch mode, or no simulated screen attached).
 bool DispBatch();
+// Tells the one who installed DispOnWindowSet.
+void DispWindowChanged();
 // The host cells of the text buffer (text screen or graphics buffer); null without one.
 uint8_t* DispCells();
 // The row of the primitive table for a memory model 0-7.

@@ -9,7 +9,6 @@
 #include "display/disp_state.h"
 #include "platform/pc.h"
 #include "platform/vga_regs.h"
-#include "console/con.h"
 #include "runtime/file.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
@@ -159,7 +158,7 @@ void DispWinSet(uint16_t x, uint16_t y, uint16_t c, uint16_t r) {
     S.flags &= uint16_t(~kDispCursor);
     PcSetTextLayer(DispCells(), S.cols, S.rows);
   }
-  ConClear(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF);
+  DispWindowChanged();
 }
 
 void DispCurGet(uint32_t* col, uint32_t* row) {
@@ -267,12 +266,9 @@ void DispCellHold(uint8_t hold) {
 
 // ---- the information line
 
-void DispInfo() {
-  if (DispBatch()) {
-    ConPutStr("!Disp: Batch\n");
-    return;
-  }
-  char line[128];
+const char* DispInfo() {
+  if (DispBatch()) return "!Disp: Batch\n";
+  static char line[128];
   int n;
   if (TextMode()) {
     n = std::snprintf(line, sizeof line, "!Disp: Text (%ux%ux4)%s", unsigned(S.cols),
@@ -290,7 +286,7 @@ void DispInfo() {
     if (S.flags & kDispGsc) n += std::snprintf(line + n, sizeof line - size_t(n), ", Gsc");
   }
   std::snprintf(line + n, sizeof line - size_t(n), "\n");
-  ConPutStr(line);
+  return line;
 }
 
 const uint8_t* DispFontData() {

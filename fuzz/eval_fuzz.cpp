@@ -10,10 +10,9 @@
 // run that stops with an error of the evaluator's classes has its "where" line made.
 //
 // The program's fatal errors end the process; here they are thrown instead, so that a text that
-// stops with a framed message ends only its own run. The message routines of fuzz_stop.cpp keep
-// the runtime's versions out of the link. The file routines are defined in this file: texts name
-// files of their own choosing, which must never reach the host's disk, so each run gets a fresh
-// set of files in memory.
+// stops with a framed message ends only its own run: the exit hook of fuzz_stop.cpp throws. The
+// file routines are defined in this file: texts name files of their own choosing, which must
+// never reach the host's disk, so each run gets a fresh set of files in memory.
 #include <fcntl.h>
 #include <unistd.h>
 

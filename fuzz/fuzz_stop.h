@@ -1,6 +1,6 @@
-// What the fuzz targets that catch the program's fatal errors share: the message routines
-// (fuzz_stop.cpp, linked instead of the runtime's) throw FuzzStop, so that a framed error ends
-// one input and not the process; and a reader of the input's bytes that gives 0 past its end.
+// What the fuzz targets that catch the program's fatal errors share: the message hooks
+// (fuzz_stop.cpp) throw FuzzStop at the exit, so that a framed error ends one input and not the
+// process; and a reader of the input's bytes that gives 0 past its end.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -91,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     unsetenv("QEL_KEYS");
     unsetenv("QEL_SHOTS");
     PcOpen();
+    ConWatchDisp();
     DispOpen();
     return true;
   }();

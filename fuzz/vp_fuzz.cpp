@@ -4,8 +4,7 @@
 // system functions, with an evaluator behind them.
 //
 // The program's fatal errors end the process; here they are thrown instead, so that a program
-// that stops with a framed message ends only its own run. The message routines of fuzz_stop.cpp
-// keep the runtime's versions out of the link.
+// that stops with a framed message ends only its own run: the exit hook of fuzz_stop.cpp throws.
 #include <sys/mman.h>
 
 #include <algorithm>

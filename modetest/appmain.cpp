@@ -134,8 +134,8 @@ int32_t AppMain(int32_t argc, char** argv) {
   // refuses the same requests; 4 is the text marker, no resolution of its own.
   if (mod > 3 || col > 4) MsgError("_DispModSet : Invalid mode parameters", -4);
   DispModSet(1, static_cast<uint16_t>(flg), static_cast<uint8_t>(mod), static_cast<uint8_t>(col));
-  DispInfo();
-  KbdInfo();
+  ConPutStr(DispInfo());
+  ConPutStr(KbdInfo());
   ConPutStr("\n");
 
   ColourBars();

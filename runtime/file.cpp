@@ -11,7 +11,6 @@
 
 #include "runtime/file_why.h"
 #include "runtime/msg.h"
-#include "text/str.h"
 
 namespace {
 
@@ -61,8 +60,9 @@ int32_t FileMakeDirs(uint8_t stop, const char* name, uint32_t length, int32_t* m
   if (p[0] != '.' && p[0] != sep && n >= 2 && p[1] == ':') { p += 2; n -= 2; }
   if (n > 0 && *p == sep) { ++p; --n; }
   for (;;) {
-    const int32_t at = StrChr(static_cast<uint8_t>(sep), p, n);
-    if (at < 0) break;
+    const char* hit = n ? static_cast<const char*>(std::memchr(p, sep, n)) : nullptr;
+    if (!hit) break;
+    const int32_t at = static_cast<int32_t>(hit - p);
     p[at] = 0;
     errno = 0;
     struct stat st;

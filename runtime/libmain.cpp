@@ -3,18 +3,17 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 
-#include "console/con.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"
 #include "runtime/timer.h"
-#include "text/str.h"
 
 const char kLibVersion[] = QEL_VERSION;
 
 namespace {
 
-bool Exact(const char* arg, const char* word) { return StrComp(arg, word, StrLen(word) + 1) == -1; }
+bool Exact(const char* arg, const char* word) { return std::strcmp(arg, word) == 0; }
 
 // A screen is for a person at a terminal: with standard input or output elsewhere (a pipe, a
 // file, cron, CI) nobody would see it or answer its prompts, so the run goes as with -b unless
@@ -30,11 +29,11 @@ bool NoScreen(int argc, char** argv) {
 
 }  // namespace
 
-void LibMain(int argc, char** argv) {
+void LibMain(int argc, char** argv, void (*open)()) {
   MsgProgramSet(argc > 0 ? argv[0] : nullptr);
   MemInit();
   for (int i = 1; i < argc; ++i) {
-    if (StrComp(argv[i], "-b", 3) == -1) {
+    if (Exact(argv[i], "-b")) {
       for (int j = i; j < argc; ++j) argv[j] = argv[j + 1];
       --argc;
       BatchMode = 1;
@@ -44,6 +43,6 @@ void LibMain(int argc, char** argv) {
   if (!BatchMode && NoScreen(argc, argv)) BatchMode = 1;
   // Stopped by a signal, a run leaves what it wrote to the console and no half-written file.
   SigStopOpen();
-  ConOpen();
+  open();
   MsgExit(AppMain(argc, argv));
 }

@@ -6,12 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/disp.h"
-#include "platform/pc.h"
-#include "console/con.h"
 #include "runtime/file.h"
-#include "console/kbd.h"
-#include "runtime/libmain.h"
+#include "runtime/out.h"
 
 namespace {
 
@@ -33,45 +29,26 @@ void NoteV(const char* format, va_list args) {
   std::fflush(stderr);
 }
 
-// The headless screen is watched by nobody: its reports are copied to standard error, one line
-// each. Batch mode needs no copy, as its frame is on standard output already; the terminal and
-// the window show theirs.
-void CopyReport(const char* msg) {
-  if (PcHeadless()) MsgNote("%s", msg);
-}
+void PlainReport(MsgKind, const char* msg) { MsgNote("%s", msg); }
 
-// Written after the frame has reached standard output, so that a terminal that shows both
+MsgReportHook reportHook = PlainReport;
+MsgExitHook exitHook = MsgEnd;
+
+// Written after the report has reached standard output, so that a terminal that shows both
 // streams shows them in order.
 void WriteDetail() {
   if (!detailSet) return;
   detailSet = false;
-  ConFlush();
+  OutFlush();
   MsgNote("%s", detail);
 }
 
-void Repeat(char c, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) ConPutChar(static_cast<uint8_t>(c));
-}
-
-// A window too narrow for the title gets no rule before it rather than a negative count.
-void Frame(const char* title, int32_t titleLen, const char* msg) {
-  uint32_t cols = 80, rows = 25;
-  DispGridGet(&cols, &rows);
-  const int32_t w = static_cast<int32_t>(cols);
-  ConAttrSet(27);
-  ConPutChar('\n');
-  const int32_t side = w >= titleLen + 5 ? (w - titleLen - 5) / 2 : 0;
-  Repeat('=', side);
-  ConPutStr(title);
-  Repeat('=', side);
-  ConPutChar('\n');
-  ConPutStr(msg);
-  ConPutChar('\n');
-  Repeat('=', w - 5);
-  ConPutChar('\n');
-}
-
 }  // namespace
+
+void MsgHooksSet(MsgReportHook report, MsgExitHook exit) {
+  reportHook = report ? report : PlainReport;
+  exitHook = exit ? exit : MsgEnd;
+}
 
 void MsgProgramSet(const char* path) {
   if (!path) return;
@@ -101,8 +78,7 @@ void MsgNote(const char* format, ...) {
 }
 
 void MsgError(const char* msg, int32_t code) {
-  Frame(" Error ", 7, msg);
-  CopyReport(msg);
+  reportHook(MsgKind::kError, msg);
   // Taken off first: an error raised inside the hook must not ask it again.
   if (const MsgWhereFn w = where; w && !detailSet) {
     where = nullptr;
@@ -113,30 +89,19 @@ void MsgError(const char* msg, int32_t code) {
 }
 
 void MsgWarning(const char* msg) {
-  const uint8_t attr = ConAttrGet();
-  Frame(" Warning ", 9, msg);
-  ConAttrSet(attr);
-  CopyReport(msg);
+  reportHook(MsgKind::kWarning, msg);
   WriteDetail();
 }
 
-// An exit that starts while another one waits for its key (the key script ran out at the
-// prompt) goes straight on to closing, so the exit path cannot loop.
+// Every output still open here is incomplete (its writer closes it when it is whole): it goes
+// before anything that may wait, so that a run ended at a prompt leaves nothing half-written.
 void MsgExit(int32_t code) {
-  static bool exiting = false;
-  const bool again = exiting;
-  exiting = true;
-  // Every output still open here is incomplete (its writer closes it when it is whole): it goes
-  // before the prompt, so that a run ended at the prompt leaves nothing half-written behind.
   FileOutEnd();
-  if (!ConStreams() && !again) {
-    ConPutStr("\nPress any key to exit...");
-    KbdFlush();
-    KbdWaitChar();
-    ConPutStr("\n\n");
-  }
-  ConClose();
-  FileOutEnd();  // the last screen dump, had it failed half-way
-  ConFlush();
+  exitHook(code);
+  MsgEnd(code);  // a hook that came back
+}
+
+void MsgEnd(int32_t code) {
+  OutFlush();
   std::exit(static_cast<int>(static_cast<uint32_t>(code) & 0xFFFF));
 }

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/modes.h"
 #include "runtime/file.h"
 #include "runtime/mem.h"
 #include "runtime/msg.h"

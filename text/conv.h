@@ -1,5 +1,5 @@
 // Binary data to a column listing of numbers and back, on memory buffers; the -str and -bin
-// modes (DoStr, DoBin in app/modes.h) wrap these around files.
+// modes (DoStr, DoBin) wrap these around files.
 #pragma once
 #include <cstdint>
 
@@ -36,3 +36,10 @@ int64_t DoStrConvPlain(const uint8_t* in, uint32_t n, uint8_t* out, uint32_t cap
                        uint32_t width, uint32_t flags, uint32_t columns);
 int64_t DoBinConvPlain(const uint8_t* text, uint32_t n, uint8_t* out, uint32_t cap, uint32_t base,
                        uint32_t width);
+
+// The -str and -bin modes: the listing of a binary file, and the binary file of a listing. File
+// names travel as a pointer and a 32-bit length; a null pointer means that the name was not given.
+int32_t DoStr(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
+              uint8_t width, uint16_t flags, uint32_t columns);
+int32_t DoBin(const char* in, uint32_t inLen, const char* out, uint32_t outLen, uint8_t base,
+              uint8_t width);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "console/con.h"
 #include "display/disp.h"
 #include "display/disp_state.h"
 #include "platform/pc.h"
@@ -27,6 +28,7 @@ inline void DispScreenOpen() {
   }
   PcConfigReset();
   DispReset();
+  ConWatchDisp();
   DispOpen();
 }
 inline void DispScreenClose() {
@@ -53,11 +55,7 @@ class DispTest : public ::testing::Test {
     }
     return s.erase(s.find_last_not_of(' ') + 1);
   }
-  static std::string Info() {
-    ConClearAll();
-    DispInfo();
-    return Row(0);
-  }
+  static std::string Info();
   static void ConClearAll();
   // A graphics mode by resolution and colour index, hardware handling.
   static int32_t Graphics(uint8_t res, uint8_t colour, uint16_t flags = 0) {
@@ -65,5 +63,9 @@ class DispTest : public ::testing::Test {
   }
 };
 
-#include "console/con.h"
 inline void DispTest::ConClearAll() { ConClear(0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF); }
+inline std::string DispTest::Info() {
+  ConClearAll();
+  ConPutStr(DispInfo());
+  return Row(0);
+}

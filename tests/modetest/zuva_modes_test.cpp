@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console/con.h"
 #include "platform/pc_config.h"
 #include "runtime/libmain.h"
 
@@ -66,7 +67,7 @@ TEST_P(ZuvaModes, EndsWithTheModeSetsError) {
         std::vector<char*> argv;
         for (auto& w : words) argv.push_back(w.data());
         argv.push_back(nullptr);
-        LibMain(static_cast<int>(words.size()), argv.data());
+        LibMain(static_cast<int>(words.size()), argv.data(), ConOpen);
       },
       ::testing::ExitedWithCode(r.status), "");
   std::ifstream in(dir / "shots" / "0001.txt");

@@ -196,15 +196,19 @@ TEST_F(WindowFrontEnd, KeyPressesAndReleasesAsSet1Codes) {
 // whatever motion brought the pointer in.
 TEST_F(WindowFrontEnd, MouseMotionAndButtons) {
   if (!Have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  Probe("text", "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
-                "xdotool mousemove --window $w 100 100; sleep 0.2; xdotool key --window $w q; sleep 0.2; "
-                "xdotool mousemove_relative 10 20; sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool key --window $w a; sleep 0.2; "
+  // The mouse is read when the program takes a key, so each change waits until the program
+  // has taken the key before it ("taken"): a slow run then logs it at the same key as a fast one.
+  const std::string codes = (dir_ / "codes").string();
+  Probe("text", "taken() { n=0; until grep -qx $1 " + codes + " || [ $n -ge 500 ]; do sleep 0.02; n=$((n+1)); done; sleep 0.05; }; "
+                "w=$(xdotool search --sync --name QEL | head -1); xdotool windowfocus --sync $w; "
+                "xdotool mousemove --window $w 100 100; sleep 0.2; xdotool key --window $w q; taken 90; "
+                "xdotool mousemove_relative 10 20; sleep 0.2; xdotool mousedown 1; sleep 0.2; xdotool key --window $w a; taken 9E; "
                 "xdotool mouseup 1; xdotool mousedown 3; sleep 0.2; xdotool mousemove_relative -- -5 -7; sleep 0.2; "
-                "xdotool key --window $w b; sleep 0.2; xdotool mouseup 3; sleep 0.2; xdotool key --window $w Escape");
-  std::string codes = Slurp(dir_ / "codes");
-  const size_t after = codes.find("90\n");
-  ASSERT_NE(after, std::string::npos) << codes;
-  EXPECT_EQ(codes.substr(after + 3), "1E\nM 10 20 1\n9E\n30\nM -5 -7 2\nB0\n01\nM 0 0 0\n81\n");
+                "xdotool key --window $w b; taken B0; xdotool mouseup 3; sleep 0.2; xdotool key --window $w Escape");
+  const std::string logged = Slurp(dir_ / "codes");
+  const size_t after = logged.find("90\n");
+  ASSERT_NE(after, std::string::npos) << logged;
+  EXPECT_EQ(logged.substr(after + 3), "1E\nM 10 20 1\n9E\n30\nM -5 -7 2\nB0\n01\nM 0 0 0\n81\n");
   EXPECT_EQ(Slurp(dir_ / "rc"), "0\n");
 }
 

@@ -1,7 +1,7 @@
 // Files by counted names: directories made on the way, pieces, short reads, errors.
 #include <gtest/gtest.h>
 
-#include "framed_exit.h"
+#include "msg_catch.h"
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -69,9 +69,9 @@ TEST_F(File, OpenForWritingDoesNotCreate) {
   EXPECT_EQ(Open("missing", 2), -1);
   EXPECT_FALSE(fs::exists("missing"));
   EXPECT_EQ(Open("missing", 7), -1);
-  EXPECT_FRAMED_EXIT(Open("missing", 1, 1), 250,
+  EXPECT_STOPS(Open("missing", 1, 1), 250,
               "FileOpen : Open file for Reading");
-  EXPECT_FRAMED_EXIT(Open("missing", 9, 1), 250, "FileOpen : Invalid open mode");
+  EXPECT_STOPS(Open("missing", 9, 1), 250, "FileOpen : Invalid open mode");
 }
 
 TEST_F(File, ReadsAndWritesInPiecesAndReportsShortReads) {
@@ -92,7 +92,7 @@ TEST_F(File, ReadsAndWritesInPiecesAndReportsShortReads) {
   EXPECT_EQ(FileLength(h), 130001u);
   EXPECT_EQ(FileSeek(1, h, 0, 2), 5);  // FileLength leaves the position alone
   EXPECT_EQ(FileSeek(1, h, 0, 3), -1);
-  EXPECT_FRAMED_EXIT(FileRead(1, h, back.data(), 200000), 250,
+  EXPECT_STOPS(FileRead(1, h, back.data(), 200000), 250,
               "FileRead : Read file");
   FileClose(h);
   EXPECT_EQ(FileClose(-1), 0);
@@ -116,7 +116,7 @@ TEST_F(File, SizeAndRename) {
   EXPECT_EQ(FileRename(0, a.data(), 1, b.data(), 1), 0);
   EXPECT_TRUE(fs::exists("g"));
   EXPECT_EQ(FileRename(0, a.data(), 1, b.data(), 1), 1);  // f is gone now
-  EXPECT_FRAMED_EXIT(FileRename(1, a.data(), 1, b.data(), 1), 250,
+  EXPECT_STOPS(FileRename(1, a.data(), 1, b.data(), 1), 250,
               "FileRename : Rename file");
 }
 
@@ -124,13 +124,13 @@ TEST_F(File, NamesOf256BytesOrMoreAlwaysEndTheProgram) {
   const std::string ok(255, 'n');
   EXPECT_EQ(Create(ok), 0);
   const std::string longName(256, 'n');
-  EXPECT_FRAMED_EXIT(Create(longName), 250, "FileNameConv : Too long file path");
+  EXPECT_STOPS(Create(longName), 250, "FileNameConv : Too long file path");
 }
 
 TEST_F(File, DirectoriesFailAsReadsDo) {
   fs::create_directory("adir");
   EXPECT_EQ(Open("adir", 1), -1);
-  EXPECT_FRAMED_EXIT(Open("adir", 1, 1), 250, "FileRead : Read file");
+  EXPECT_STOPS(Open("adir", 1, 1), 250, "FileRead : Read file");
   EXPECT_EQ(Open("adir", 3), -1);
 }
 
@@ -306,11 +306,11 @@ TEST_F(Out, HostPathsAreWrittenWhole) {
 TEST_F(Out, FailuresReportAsFileCreateDoes) {
   fs::create_directory("adir");
   EXPECT_EQ(Begin("adir"), -1);
-  EXPECT_FRAMED_EXIT(Begin("adir", 1), 250, "FileCreate : Create file");
+  EXPECT_STOPS(Begin("adir", 1), 250, "FileCreate : Create file");
   { std::ofstream("ro") << "keep"; }
   chmod("ro", 0444);
   if (geteuid() != 0) {  // root writes anyway
-    EXPECT_FRAMED_EXIT(Begin("ro", 1), 250, "FileCreate : Create file");
+    EXPECT_STOPS(Begin("ro", 1), 250, "FileCreate : Create file");
     EXPECT_EQ(Slurp("ro"), "keep");
   }
   EXPECT_EQ(Entries(), 2u);
@@ -334,40 +334,41 @@ TEST_F(File, DistinctComparesFilesNotNames) {
   EXPECT_EQ(distinct("missing", "missing"), 0);
   EXPECT_EQ(distinct("f", std::string(300, 'f')), 0);  // left for the path check to refuse
   const std::string f = "f";
-  EXPECT_FRAMED_EXIT(FileDistinct(1, f.data(), 1, f.data(), 1), 250,
+  EXPECT_STOPS(FileDistinct(1, f.data(), 1, f.data(), 1), 250,
                      "FileCreate : Output is the input file");
 }
 
 // Each report of the layer comes with a line on standard error that names the file (as the
-// program spelt it) and gives the system's reason.
+// program spelt it) and gives the system's reason, right after the report (here the message
+// core's own line; the console's frame is tested with the console).
 TEST_F(File, ReportsNameTheFileAndTheReason) {
   { std::ofstream("plain") << "60 bytes? no, 9"; }
   fs::create_directory("adir");
   const std::string missing = "missing", under = "plain/sub/f", longName(300, 'n');
   char buf[64];
-  EXPECT_FRAMED_EXIT(Open(missing, 1, 1), 250,
-                     "FileOpen : Open file for Reading\n=+\nqel: cannot open 'missing' for "
+  EXPECT_STOPS(Open(missing, 1, 1), 250,
+                     "FileOpen : Open file for Reading\nqel: cannot open 'missing' for "
                      "reading: No such file or directory\n");
-  EXPECT_FRAMED_EXIT(Open("back\\slash", 3, 1), 250,
+  EXPECT_STOPS(Open("back\\slash", 3, 1), 250,
                      "qel: cannot open 'back/slash' for reading and writing: No such file");
-  EXPECT_FRAMED_EXIT(Open("plain", 7, 1), 250, "qel: cannot open a file in mode 7");
-  EXPECT_FRAMED_EXIT(Create(under, 1), 250,
-                     "FileCreate : Cannot get directory status\n=+\nqel: cannot get the status of "
+  EXPECT_STOPS(Open("plain", 7, 1), 250, "qel: cannot open a file in mode 7");
+  EXPECT_STOPS(Create(under, 1), 250,
+                     "FileCreate : Cannot get directory status\nqel: cannot get the status of "
                      "'plain/sub': Not a directory\n");
-  EXPECT_FRAMED_EXIT(Open("adir", 1, 1), 250, "qel: cannot read 'adir': Is a directory\n");
-  EXPECT_FRAMED_EXIT(FileRead(1, Open("plain", 1), buf, 64), 250,
-                     "FileRead : Read file\n=+\nqel: cannot read 'plain': the file ends after 15 "
+  EXPECT_STOPS(Open("adir", 1, 1), 250, "qel: cannot read 'adir': Is a directory\n");
+  EXPECT_STOPS(FileRead(1, Open("plain", 1), buf, 64), 250,
+                     "FileRead : Read file\nqel: cannot read 'plain': the file ends after 15 "
                      "of 64 bytes\n");
-  EXPECT_FRAMED_EXIT(FileWrite(1, Open("/dev/full", 2), buf, 64), 250,
-                     "FileWrite : Write file\n=+\nqel: cannot write '/dev/full': No space left on "
+  EXPECT_STOPS(FileWrite(1, Open("/dev/full", 2), buf, 64), 250,
+                     "FileWrite : Write file\nqel: cannot write '/dev/full': No space left on "
                      "device\n");
-  EXPECT_FRAMED_EXIT(FileSeek(1, 99, 0, 0), 250,
+  EXPECT_STOPS(FileSeek(1, 99, 0, 0), 250,
                      "qel: cannot set the position in handle 99: Bad file descriptor\n");
-  EXPECT_FRAMED_EXIT(FileRename(1, missing.data(), 7, under.data(), 11), 250,
+  EXPECT_STOPS(FileRename(1, missing.data(), 7, under.data(), 11), 250,
                      "qel: cannot rename 'missing' to 'plain/sub/f': Not a directory\n");
-  EXPECT_FRAMED_EXIT(FileDistinct(1, "plain", 5, "./plain", 7), 250,
+  EXPECT_STOPS(FileDistinct(1, "plain", 5, "./plain", 7), 250,
                      "qel: cannot write './plain': it is the input file 'plain'\n");
-  EXPECT_FRAMED_EXIT(Create(longName, 1), 250,
+  EXPECT_STOPS(Create(longName, 1), 250,
                      "qel: a file name of 300 bytes is too long: a path holds at most 255\n");
 }
 

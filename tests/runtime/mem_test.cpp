@@ -1,7 +1,7 @@
 // Heap blocks in the flat VP space: placement, resizing, release, and address conversion.
 #include <gtest/gtest.h>
 
-#include "framed_exit.h"
+#include "msg_catch.h"
 
 #include <vector>
 
@@ -67,7 +67,7 @@ TEST_F(Mem, RequestsThatCannotBeMetGiveNullOrStop) {
   EXPECT_EQ(MemAlt(0, a, 0xFFFFFFF0u), nullptr);
   EXPECT_EQ(MemSize(a), 16u);  // the old block stays valid
   MemFree(a);
-  EXPECT_FRAMED_EXIT(MemGet(1, 0xFFFFFFF0u), 251,
+  EXPECT_STOPS(MemGet(1, 0xFFFFFFF0u), 251,
               "MemGet : Not enough memory");
 }
 
