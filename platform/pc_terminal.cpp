@@ -322,7 +322,7 @@ class Terminal final : public PcFrontEnd {
     if (out.empty() && cursorAt == cursorAt_) return;
     cursorAt_ = cursorAt;
     if (cursor) {
-      char buf[32];
+      char buf[48];
       std::snprintf(buf, sizeof buf, "\x1b[%d;%dH\x1b[?25h", curY + 1, curX + 1);
       out += buf;
     } else {
