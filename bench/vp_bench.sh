@@ -14,15 +14,7 @@ runs=${RUNS:-11}
 n=${N:-100000000}
 mib=${MIB:-50}
 
-# The loop: counter on the stack; "-" 01, copy it with "$>" 02, "+" 04, "#@" 04, the target
-# from "$>" 01 and "-" 08, then "?@" 00. The counter is built from four bytes; the program
-# stops on "\" FF so that the report shows Clk, from which the instruction count is checked.
-count_program() {
-  local c=$1
-  printf '#4   %02X\r\n#1   %02X\r\n#1   %02X\r\n#1   %02X\r\n' \
-    $(((c >> 24) & 255)) $(((c >> 16) & 255)) $(((c >> 8) & 255)) $((c & 255))
-  printf -- '-    01\r\n$>   02\r\n+    04\r\n#@   04\r\n$>   01\r\n-    08\r\n?@   00\r\n\\    FF\r\n'
-}
+# The loop of count_program (bench/lib.sh).
 count_program "$n" > count.asm
 count_program 1 > count1.asm
 # The same loop with a system call in its body: ":" 3A (the millisecond clock) and "$<" 03 to

@@ -2,6 +2,7 @@
 // front end that QEL_SCREEN picks, and the key hooks through which host events reach it.
 #include "platform/pc_machine.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,7 +14,9 @@
 #include "platform/keytable.h"
 #include "platform/mouse.h"
 #include "platform/pc_surface.h"
+#include "runtime/alive.h"
 #include "runtime/msg.h"
+#include "runtime/timer.h"
 
 namespace {
 
@@ -110,11 +113,18 @@ void PcOpen() {
   surface = PcSurface{};
   shown = {};
   active = true;
+  // A screen that a person watches is drawn and read while the program runs without looking.
+  if (front->Heard()) AliveStart([] {
+      if (!front) return;
+      front->Busy();
+      Present(false);
+    });
 }
 
 void PcClose() {
   if (!active) return;
   active = false;
+  AliveStop();
   if (front) front->Close();
   delete front;
   front = nullptr;
@@ -124,8 +134,12 @@ bool PcActive() { return active; }
 
 bool PcHeadless() { return active && headless; }
 
+// A screen kept alive by the timer is drawn and read at a look only when the timer says so or
+// keys wait to be fed: a loop that looks at the keyboard at every step (the evaluator's) pays no
+// more for the screen than one that never looks.
 void PcKeyLook() {
   if (!front) return;
+  if (AliveRunning() && !AliveTake() && !front->Pending()) return;
   Present(false);
   front->Pump(false);
 }
@@ -152,6 +166,20 @@ void PcPresent() { Present(false); }
 void PcHangUp(const char* why) {
   gone = true;
   MsgError(why, -1);
+}
+
+void PcScreenGone(const char* why) {
+  gone = true;
+  SigStopNow(SIGHUP, why);
+}
+
+void PcInterruptKey() {
+  using namespace std::chrono;
+  static steady_clock::time_point last{};
+  static bool before = false;
+  const auto now = steady_clock::now();
+  if (before && now - last <= seconds(1)) SigStopNow(SIGINT, nullptr);
+  before = true, last = now;
 }
 
 void PcRingBell() {

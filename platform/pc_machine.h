@@ -146,11 +146,19 @@ struct PcFrontEnd {
   // changed: whether anything in it changed since the last call. The surface stays valid and
   // unchanged until the next call, for redraws of the front end's own.
   virtual void Show(const PcSurface& s, bool changed) = 0;
+  // The program runs without looking at the keyboard (the live screen's timer, about 40 times a
+  // second): read host input (the machine shows what changed), keeping keys in the front end's own queue
+  // for the next look or wait (the program's 16-entry queue would lose them), but acting on
+  // the ways out (a second Ctrl+C, a closed window, a hung-up terminal) at once.
+  virtual void Busy() {}
+  // Keys (typed ahead, pasted, held while busy) wait to be fed at the coming looks.
+  virtual bool Pending() const { return false; }
   virtual void Bell() {}
   // The program uses the mouse (it reads it, shows or places the pointer): a front end that
   // shares its host's pointer with other uses takes it now.
   virtual void MouseUsed() {}
-  // Whether a person hears the speaker: a tone for nobody need not last.
+  // Whether a person hears the speaker and watches the screen: a tone for nobody need not
+  // last, a screen for nobody is not kept alive while the program is busy.
   virtual bool Heard() const { return true; }
   virtual void Close() {}
   // Just before the start-up mode comes back at the end of the run.
@@ -161,8 +169,15 @@ extern uint64_t pcFramesDrawn;
 PcFrontEnd* PcHeadlessOpen();
 PcFrontEnd* PcTerminalOpen();
 PcFrontEnd* PcWindowOpen();
-// Ends the program through the exit path (a closed window, a hung-up terminal).
+// Ends the program through the exit path with the framed message (a key script that cannot
+// be read or is used up).
 [[noreturn]] void PcHangUp(const char* why);
+// The screen has gone (a closed window, a hung-up terminal): ends the program at once with
+// status 129, as a hang-up does, and why on standard error.
+[[noreturn]] void PcScreenGone(const char* why);
+// The user pressed Ctrl+C on the screen: the first one is the program's key; a second one
+// within a second ends the program at once with status 130, as an interrupt does.
+void PcInterruptKey();
 void PcRingBell();
 // Called by the mouse driver at each call that uses the mouse (the reset at console start alone
 // does not).

@@ -4,7 +4,9 @@
 // takes; raw input turned into set-1 make and break codes, the terminal's mouse reports (asked
 // for once the program uses the mouse) into the mouse driver and bracketed pastes into the
 // paste queue. The terminal (its modes, mouse reporting and bracketed paste included) is put
-// back on every way out: normal end, exit, and the signals that end a program.
+// back on every way out: normal end, exit, and the signals that end a program. An external stop
+// (SIGTSTP) puts it back too, and the run takes it again and redraws when it is continued. A
+// second Ctrl+C within a second ends the run.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/kbd_regs.h"
+#include "platform/keytable.h"
 #include "platform/mouse.h"
 #include "platform/pc_keys.h"
 #include "platform/pc_machine.h"
@@ -48,7 +52,11 @@ constexpr char kLeave[] = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?25h\x1b
 termios saved;
 bool raw = false;
 int wakeFd[2] = {-1, -1};  // signal handlers wake the poll through this pipe
-volatile sig_atomic_t resized = 0, hungUp = 0;
+volatile sig_atomic_t resized = 0, hungUp = 0, stopAsked = 0, continued = 0;
+
+// Ctrl+C as the key decoder gives it (the byte 03h of a raw terminal).
+const PcKeyCodes kCtrlC = {KeyScan(kKeyLCtl), KeyScan(kKeyC), uint8_t(KeyScan(kKeyC) | kScanBreak),
+                           uint8_t(KeyScan(kKeyLCtl) | kScanBreak)};
 
 void Restore() {
   if (!raw) return;
@@ -66,6 +74,8 @@ void OnEnd(int sig) {
 void OnWake(int sig) {
   if (sig == SIGWINCH) resized = 1;
   if (sig == SIGHUP) hungUp = 1;
+  if (sig == SIGTSTP) stopAsked = 1;
+  if (sig == SIGCONT) continued = 1;
   const char c = 0;
   (void)!write(wakeFd[1], &c, 1);
 }
@@ -79,13 +89,7 @@ struct Cell {
 class Terminal final : public PcFrontEnd {
  public:
   explicit Terminal(PcColours colours) : colours_(colours) {
-    tcgetattr(0, &saved);
-    termios t = saved;
-    cfmakeraw(&t);
-    t.c_cc[VMIN] = 1, t.c_cc[VTIME] = 0;
-    tcsetattr(0, TCSAFLUSH, &t);
-    raw = true;
-    (void)!write(1, kEnter, sizeof kEnter - 1);
+    Grab();
     atexit(Restore);
     if (pipe(wakeFd) == 0) {
       fcntl(wakeFd[0], F_SETFL, O_NONBLOCK);
@@ -98,15 +102,18 @@ class Terminal final : public PcFrontEnd {
     SigStopOpen();
     SigStopOnStop(Restore);
     for (int sig : {SIGQUIT, SIGABRT, SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) signal(sig, OnEnd);
-    signal(SIGWINCH, OnWake);
-    signal(SIGHUP, OnWake);
+    for (int sig : {SIGWINCH, SIGHUP, SIGTSTP, SIGCONT}) signal(sig, OnWake);
     Size();
   }
 
   void Close() override {
-    signal(SIGWINCH, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
+    for (int sig : {SIGWINCH, SIGHUP, SIGTSTP, SIGCONT}) signal(sig, SIG_DFL);
     Restore();
+  }
+
+  // Keys read now wait in keys_ until the program looks; the screen is drawn as at a look.
+  void Busy() override {
+    Read(false);
   }
 
   // Keys go to the keyboard one at a time: one at each wait, and one at a look once a
@@ -114,7 +121,8 @@ class Terminal final : public PcFrontEnd {
   // the program's key queue while it waits for keys. Keys typed go before pasted text.
   void Pump(bool wait) override {
     const auto now = std::chrono::steady_clock::now();
-    if (!wait && !hungUp && !resized && now - lastPoll_ < std::chrono::microseconds(250)) return;
+    if (!wait && !hungUp && !resized && !stopAsked && !continued && now - lastPoll_ < std::chrono::microseconds(250))
+      return;
     lastPoll_ = now;
     PcKeyCodes codes;
     for (;;) {
@@ -147,11 +155,48 @@ class Terminal final : public PcFrontEnd {
     mouseOn_ = true;
   }
 
+  bool Pending() const override { return !keys_.empty() || PcPasteActive() || input_.Pending(); }
+
  private:
+  // The terminal as the program wants it: raw, the alternate screen and bracketed paste, and
+  // mouse reports once the program has used the mouse; as it was is kept in saved.
+  void Grab() {
+    tcgetattr(0, &saved);
+    termios t = saved;
+    cfmakeraw(&t);
+    t.c_cc[VMIN] = 1, t.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSAFLUSH, &t);
+    raw = true;
+    (void)!write(1, kEnter, sizeof kEnter - 1);
+    if (mouseOn_) (void)!write(1, kMouseOn, sizeof kMouseOn - 1);
+  }
+
+  // Stopped from outside (SIGTSTP): the terminal goes back as it was while the program stops, and
+  // is taken again (and the whole screen drawn anew) once it is continued. Continued after a
+  // stop that could not be caught, the terminal is taken again as well: the shell may have
+  // reset it meanwhile.
+  void StopAndContinue() {
+    if (stopAsked) {
+      stopAsked = 0;
+      Restore();
+      // SIGSTOP, not SIGTSTP again: the kernel drops a SIGTSTP for a process group without a
+      // parent in the session (a program started by a shell script in a terminal multiplexer).
+      raise(SIGSTOP);
+      continued = 1;
+    }
+    if (continued) {
+      continued = 0;
+      if (raw) Restore();
+      Grab();
+      resized = 1;
+    }
+  }
+
   // Takes what the terminal sent; with block, waits until a key came (redrawing on a resize).
   void Read(bool block) {
     for (;;) {
-      if (hungUp) PcHangUp("PcHangUp : Terminal hung up");
+      if (hungUp) PcScreenGone("the terminal hung up");
+      StopAndContinue();
       if (resized) {
         resized = 0;
         Size();
@@ -168,7 +213,7 @@ class Terminal final : public PcFrontEnd {
       if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
         char buf[256];
         const ssize_t got = read(0, buf, sizeof buf);
-        if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN))) PcHangUp("PcHangUp : Terminal hung up");
+        if (got <= 0 && !(got < 0 && (errno == EINTR || errno == EAGAIN))) PcScreenGone("the terminal hung up");
         if (got > 0) {
           std::vector<PcTermEvent> events;
           input_.Feed(std::string_view(buf, size_t(got)), events);
@@ -190,6 +235,7 @@ class Terminal final : public PcFrontEnd {
   void Take(PcTermEvent& e) {
     switch (e.kind) {
       case PcTermEvent::kKey:
+        if (e.codes == kCtrlC) PcInterruptKey();
         PcPasteStop();
         keys_.push_back(std::move(e.codes));
         break;

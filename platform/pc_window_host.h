@@ -13,7 +13,7 @@
 
 // Raised whenever this table, PcSurface, PcFrame or PcFrontEnd change shape, so that a module
 // left from another build is refused rather than called.
-constexpr uint32_t kPcWindowAbi = 2;
+constexpr uint32_t kPcWindowAbi = 3;
 
 struct PcWindowHost {
   uint32_t abi = kPcWindowAbi;
@@ -23,7 +23,8 @@ struct PcWindowHost {
   void (*kbdFeed)(uint8_t code);
   uint8_t (*kbdLeds)();
   void (*mouseEvent)(int32_t dx, int32_t dy, uint8_t buttons);
-  void (*hangUp)(const char* why);  // does not return
+  void (*screenGone)(const char* why);  // does not return
+  void (*interruptKey)();
   void (*pasteAdd)(std::string_view utf8);
   void (*pasteStop)();
   bool (*pasteActive)();

@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <thread>
 
+#include "runtime/alive.h"
 #include "runtime/libmain.h"
 #include "runtime/msg.h"
 
@@ -99,12 +101,31 @@ uint32_t TimeClock() {
   return static_cast<uint32_t>(ms / 55 * 55);
 }
 
+namespace {
+
+// A wait that a person watches keeps the screen alive: it sleeps in steps of the live screen's
+// timer and lets the front end draw and read input between them.
+void Sleep(uint32_t ms) {
+  using namespace std::chrono;
+  if (!AliveRunning()) {
+    std::this_thread::sleep_for(milliseconds(ms));
+    return;
+  }
+  const auto end = steady_clock::now() + milliseconds(ms);
+  for (auto now = steady_clock::now(); now < end; now = steady_clock::now()) {
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(end - now, milliseconds(kAliveMs)));
+    AlivePoint();
+  }
+}
+
+}  // namespace
+
 void TimeDelay(uint32_t ms) {
   for (uint32_t i = 0; i < ms / 65536; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(65535));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Sleep(65535);
+    Sleep(1);
   }
-  if (ms % 65536) std::this_thread::sleep_for(std::chrono::milliseconds(ms % 65536));
+  if (ms % 65536) Sleep(ms % 65536);
 }
 
 namespace {
@@ -151,8 +172,12 @@ sigset_t StopSet() {
   return set;
 }
 
-void OnStop(int sig) {
+void RunStops() {
   for (sig_atomic_t i = 0; i < onStopCount; ++i) onStop[i]();
+}
+
+void OnStop(int sig) {
+  RunStops();
   _exit(128 + sig);
 }
 
@@ -187,4 +212,12 @@ void SigStopHold() {
 
 void SigStopRelease() {
   if (holdDepth > 0 && --holdDepth == 0) sigprocmask(SIG_SETMASK, &heldOld, nullptr);
+}
+
+void SigStopNow(int sig, const char* why) {
+  const sigset_t set = StopSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);  // a signal now would run the routines twice
+  RunStops();
+  if (why) MsgNote("%s", why);
+  _exit(128 + sig);
 }

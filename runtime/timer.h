@@ -28,3 +28,7 @@ void SigStopOpen();
 void SigStopOnStop(void (*fn)());
 void SigStopHold();
 void SigStopRelease();
+// Ends the program now as that signal would: the routines above run, then why (if given) goes to
+// standard error as one line, and the status is 128 + sig. For a way out the user asks for on
+// the screen (a second Ctrl+C) or a screen that has gone (hung up, closed).
+[[noreturn]] void SigStopNow(int sig, const char* why);

@@ -4,14 +4,14 @@
 #          console-data for the built-in 8 x 16 font and xbyak, the assembler library of the
 #          compiling VP;
 #   test   GoogleTest, clang and its fuzzer run-time for the fuzz targets, and tmux, Xvfb, xwd,
-#          xdotool and xclip for the front-end tests, with the terminfo entries of the common
-#          terminals (ncurses-base) that the terminal tests run under;
+#          xdotool and xclip for the front-end tests, and Xlib for their close button, with the
+#          terminfo entries of the common terminals (ncurses-base) that the terminal tests run under;
 #   bench  m4, which the start-up benchmark runs beside QEL, and luajit, lua5.4 and hyperfine
 #          for the VP benchmarks.
 set -euo pipefail
 declare -A groups=(
   [build]="cmake g++ make libpng-dev zlib1g-dev libsdl2-dev console-data libxbyak-dev"
-  [test]="libgtest-dev clang libclang-rt-14-dev tmux ncurses-base xvfb xauth x11-apps xdotool xclip"
+  [test]="libgtest-dev clang libclang-rt-14-dev tmux ncurses-base xvfb xauth x11-apps xdotool xclip libx11-dev"
   [bench]="m4 luajit lua5.4 hyperfine"
 )
 (($#)) || set -- build test bench

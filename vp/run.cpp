@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "runtime/alive.h"
 #include "vp/jit.h"
 #include "vp/opbodies.h"
 #include "vp/ops.h"
@@ -130,7 +131,9 @@ static_assert(Agrees<KindAny>() && Agrees<KindImm>() && Agrees<KindReg>() && Agr
 // The slice counter is a single decrement on the way. With kBounded the loop also gives up after
 // budget instructions (an extra decrement per instruction that the unbounded loop does not pay).
 // With kJit the loop offers the compiled blocks every place where a run of VP code begins:
-// the start of the run, a jump and an IP written by "$<" 01.
+// the start of the run, a jump and an IP written by "$<" 01. Every loop of VP code passes one
+// of these, so they are also where a busy run lets the live screen draw and read input; compiled
+// code comes back to them often enough (AliveSpan) while that screen is on.
 constexpr bool JitHook(uint32_t n, uint32_t g) {
   return (n == 13 && g == 0) || (n == 3 && g == 1);
 }
@@ -172,6 +175,7 @@ VP_LOOP_ATTR void Loop(uint64_t budget) {
   do {                                                                                  \
     uint64_t allow = VpFL(r) & FlMultitask ? static_cast<uint32_t>(r.clk - 1) : kVpJitNoLimit; \
     if (kBounded && allow > budget) allow = budget;                                     \
+    if (allow > AliveSpan()) allow = AliveSpan();                                       \
     VpRegs jr = r; /* r itself stays in host registers */                               \
     const uint64_t ran = VpJitRun(jr, allow);                                           \
     if (ran) r = jr;                                                                    \
@@ -188,6 +192,8 @@ VP_LOOP_ATTR void Loop(uint64_t budget) {
   s = VpOp##routine(r, arg);                              \
   if (__builtin_expect(s != kGo, 0)) goto unusual;        \
   if (__builtin_expect(--r.clk == 0, 0)) goto expired;    \
+  if constexpr (JitHook(n, g))                            \
+    if (__builtin_expect(AliveDue(), 0)) goto alive;      \
   if constexpr (kJit && JitHook(n, g)) VP_JIT();          \
   VP_NEXT();
 #define VP_HANDLERS(n, mnemonic, routine, kind) VP_GROUPS_##kind(VP_GROUP_HANDLER, n, routine, kind)
@@ -207,6 +213,13 @@ unusual:
   SetHalted();
   if (VpSwitch() != 0) return;
   VpRegsLoad(r);
+  VP_NEXT();
+
+alive:
+  VpRegsSave(r);
+  AlivePump();
+  VpRegsLoad(r);
+  if constexpr (kJit) VP_JIT();
   VP_NEXT();
 
 expired:

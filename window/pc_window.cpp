@@ -3,13 +3,16 @@
 // put into the texture; real key presses and releases as set-1 codes
 // (extended keys with their E0h prefix, as the keyboard sends them); the host mouse into the
 // mouse driver; the clipboard typed in with Shift+Insert or the middle button, and the text
-// layer copied out with Ctrl+Shift+C; closing the window ends the program through the exit path.
+// layer copied out with Ctrl+Shift+C; closing the window ends the program (status 129), and so
+// does a second Ctrl+C within a second (130). While the program runs without looking at the
+// keyboard, the window is drawn and its events read, their scan codes kept for the next look.
 #include <SDL.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/kbd_regs.h"
 #include "platform/keytable.h"
@@ -21,8 +24,8 @@ namespace {
 const PcWindowHost* host = nullptr;
 
 [[noreturn]] void HangUp(const char* why) {
-  host->hangUp(why);
-  std::abort();  // the exit path never comes back
+  host->screenGone(why);
+  std::abort();  // never comes back
 }
 
 // Host keys by the key of the key table they stand for; the codes they send come from its rows.
@@ -102,8 +105,9 @@ class Window final : public PcFrontEnd {
     if (!wait && now - lastPoll_ < std::chrono::microseconds(250)) return;
     lastPoll_ = now;
     SDL_Event e;
-    bool keys = false;
+    bool keys = Feed();
     while (SDL_PollEvent(&e)) keys |= Handle(e);
+    keys |= Feed();
     if (keys || PasteKey(wait) || !wait) return;
     // Waiting: a pasted character ends the wait as a key does. A paste waits for the modifier
     // keys to be let go, so the wait is woken now and then to see whether they are.
@@ -112,6 +116,7 @@ class Window final : public PcFrontEnd {
       if (got) {
         keys = Handle(e);
         while (SDL_PollEvent(&e)) keys |= Handle(e);
+        keys |= Feed();
       }
       if (!keys) keys = PasteKey(true);
     }
@@ -122,13 +127,36 @@ class Window final : public PcFrontEnd {
     if (changed || !texture_) Draw(false);
   }
 
+  bool Pending() const override { return !held_.empty() || host->pasteActive(); }
+
+  void Busy() override {
+    busy_ = true;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) Handle(e);
+    busy_ = false;
+  }
+
  private:
+  // Scan codes of keys read while the program was busy, fed at the next look or wait; true
+  // when there were any.
+  bool Feed() {
+    if (held_.empty()) return false;
+    for (uint8_t c : held_) host->kbdFeed(c);
+    held_.clear();
+    return true;
+  }
+
+  void Send(uint8_t code) {
+    if (busy_) held_.push_back(code);
+    else host->kbdFeed(code);
+  }
+
   // True when the event gave scan codes.
   bool Handle(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT: HangUp("PcHangUp : Window closed");
+      case SDL_QUIT: HangUp("the window was closed");
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp("PcHangUp : Window closed");
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) HangUp("the window was closed");
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) pointerIn_ = false;  // no jump on the way back
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) heldMods_ = 0;  // their releases go elsewhere
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
@@ -160,11 +188,14 @@ class Window final : public PcFrontEnd {
         Held(e.key);
         if (Clipboard(e.key)) return false;
         if (e.type == SDL_KEYDOWN && !e.key.repeat) host->pasteStop();
+        if (e.type == SDL_KEYDOWN && !e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_C &&
+            (e.key.keysym.mod & KMOD_CTRL) && !(e.key.keysym.mod & (KMOD_SHIFT | KMOD_ALT | KMOD_GUI)))
+          host->interruptKey();
         for (const KeyMap& k : kHostKeys)
           if (k.sdl == e.key.keysym.scancode) {
-            if (k.Extended()) host->kbdFeed(kScanExtended);
-            host->kbdFeed(uint8_t(k.Scan() | (e.type == SDL_KEYUP ? kScanBreak : 0)));
-            return true;
+            if (k.Extended()) Send(kScanExtended);
+            Send(uint8_t(k.Scan() | (e.type == SDL_KEYUP ? kScanBreak : 0)));
+            return !busy_;
           }
         return false;
       default: return false;
@@ -310,6 +341,8 @@ class Window final : public PcFrontEnd {
   int pointerX_ = 0, pointerY_ = 0;
   uint8_t buttons_ = 0;  // left and right, as the mouse driver gets them
   SDL_Scancode swallowed_ = SDL_SCANCODE_UNKNOWN;  // Insert or C of a clipboard key, until released
+  bool busy_ = false;             // events are read while the program does not look
+  std::vector<uint8_t> held_;     // their scan codes, for the next look
 };
 
 }  // namespace

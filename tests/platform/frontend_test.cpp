@@ -139,11 +139,12 @@ TEST_F(TerminalTest, MouseReportingOffAfterASignal) {
   EXPECT_EQ(Tmux("display -p '#{mouse_any_flag}#{mouse_sgr_flag}'"), "00\n");
 }
 
-TEST_F(TerminalTest, HangUpEndsThroughTheExitPath) {
+// A hung-up terminal ends the run as a hang-up does in batch mode.
+TEST_F(TerminalTest, HangUpEndsWithTheHangUpStatus) {
   Start("text");
   const int pid = std::stoi(Slurp(dir_ / "ready"));
   kill(pid, SIGHUP);
-  EXPECT_EQ(Status(), 255);
+  EXPECT_EQ(Status(), 128 + SIGHUP);
 }
 
 namespace {
@@ -175,10 +176,12 @@ class WindowFrontEnd : public ::testing::Test {
 }  // namespace
 
 TEST_F(WindowFrontEnd, PlanarModeInAWindowAndClosingIt) {
-  if (!Have("xwd")) GTEST_SKIP() << "xwd is not installed";
-  const std::string log = Probe("graphics", "sleep 0.5; xwd -root -silent > " + (dir_ / "shot.xwd").string() + "; kill $p");
+  if (!Have("xwd") || !Have("xdotool")) GTEST_SKIP() << "xwd or xdotool is not installed";
+  if (!*QEL_X_CLOSE) GTEST_SKIP() << "built without Xlib";
+  const std::string log = Probe("graphics", "sleep 0.5; xwd -root -silent > " + (dir_ / "shot.xwd").string() + "; " +
+                                                QEL_X_CLOSE + " $(xdotool search --name QEL | head -1)");
   EXPECT_EQ(CountXwd(Slurp(dir_ / "shot.xwd"), 0xFC5454), 320 * 240) << log << "the red quarter of mode 12h, at a scale of 1";
-  EXPECT_EQ(Slurp(dir_ / "rc"), "255\n") << "closing the window ends the program through the exit path";
+  EXPECT_EQ(Slurp(dir_ / "rc"), "129\n") << "closing the window ends the program as a hang-up does";
 }
 
 // Real presses and releases reach vector 9 as the keyboard sends them: the release of b before

@@ -4,7 +4,11 @@
 // after each wait for a key, a mouse that moved or changed its buttons adds a line
 // "M dx dy buttons" (motion counters and button status from the mouse driver). With "slow" it
 // is the text screen and the program takes 5 ms for each key; with "late" it is the text screen
-// and the mouse is not used before the first key.
+// and the mouse is not used before the first key. With "busy" it is the text screen
+// and the program first runs for 2.5 s without looking at the keyboard, counting on the screen
+// and passing the live screen's safe point as the VP's loops do; then it writes "--" and the
+// frames drawn meanwhile ("-- 37 frames") to standard error, and takes the keys.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +16,8 @@
 
 #include "platform/kbd_regs.h"
 #include "platform/pc.h"
+#include "platform/pc_machine.h"
+#include "runtime/alive.h"
 #include "runtime/mem.h"
 
 namespace {
@@ -81,6 +87,21 @@ int main(int argc, char** argv) {
     if (ready) std::fprintf(ready, "%d\n", int(getpid())), std::fclose(ready);
   }
   const bool slow = std::strcmp(argv[2], "slow") == 0;
+  if (std::strcmp(argv[2], "busy") == 0) {
+    const uint64_t frames = pcFramesDrawn;
+    for (const auto start = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - start < std::chrono::milliseconds(2500);) {
+      char n[16];
+      std::snprintf(n, sizeof n, "%08lld", static_cast<long long>((std::chrono::steady_clock::now() - start).count()));
+      // Taken anew each time: handing out the pointer is what marks the row as written.
+      uint8_t* row = PcPhys(0xB8000 + 160);
+      for (int i = 0; n[i]; i++) row[2 * i] = uint8_t(n[i]), row[2 * i + 1] = 0x07;
+      AlivePoint();
+    }
+    std::fprintf(out, "--\n");
+    std::fflush(out);
+    std::fprintf(stderr, "-- %llu frames\n", static_cast<unsigned long long>(pcFramesDrawn - frames));
+  }
   while (!done) {
     PcKeyWait();
     LogMouse();
