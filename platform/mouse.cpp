@@ -53,6 +53,9 @@ void PcMouseInt(PcRegs& r) {
     if (r.ax() == 0) PcRegs::Set16(r.eax, 0);
     return;
   }
+  // Showing, reading or placing the pointer is using the mouse; the reset that every console
+  // start makes is not.
+  if (r.ax() == 0x01 || r.ax() == 0x03 || r.ax() == 0x04 || r.ax() == 0x0B) PcMouseUsed();
   switch (r.ax()) {
     case 0x00:
       mouse.countX = mouse.countY = 0;

@@ -24,6 +24,7 @@ PcFrontEnd* front = nullptr;
 bool active = false;
 bool headless = false;
 bool gone = false;
+bool mouseUsed = false;  // the front end was told that the program uses the mouse
 unsigned afterGone = 0;
 PcSurface surface;
 std::chrono::steady_clock::time_point shown{};
@@ -96,6 +97,7 @@ void PcOpen() {
   if (active) return;
   PcMachineReset();
   gone = false, afterGone = 0;
+  mouseUsed = false;
   headless = false;
   const char* screen = std::getenv("QEL_SCREEN");
   std::string want = screen && *screen ? screen : (isatty(0) && isatty(1) ? "terminal" : "headless");
@@ -182,6 +184,12 @@ void PcInterruptKey() {
 
 void PcRingBell() {
   if (front) front->Bell();
+}
+
+void PcMouseUsed() {
+  if (!front || mouseUsed) return;
+  mouseUsed = true;
+  front->MouseUsed();
 }
 
 bool PcSpeakerHeard() { return !front || front->Heard(); }

@@ -154,6 +154,9 @@ struct PcFrontEnd {
   // Keys (typed ahead, pasted, held while busy) wait to be fed at the coming looks.
   virtual bool Pending() const { return false; }
   virtual void Bell() {}
+  // The program uses the mouse (it reads it, shows or places the pointer): a front end that
+  // shares its host's pointer with other uses takes it now.
+  virtual void MouseUsed() {}
   // Whether a person hears the speaker and watches the screen: a tone for nobody need not
   // last, a screen for nobody is not kept alive while the program is busy.
   virtual bool Heard() const { return true; }
@@ -176,3 +179,6 @@ PcFrontEnd* PcWindowOpen();
 // within a second ends the program at once with status 130, as an interrupt does.
 void PcInterruptKey();
 void PcRingBell();
+// Called by the mouse driver at each call that uses the mouse (the reset at console start alone
+// does not).
+void PcMouseUsed();

@@ -1,10 +1,12 @@
-// The terminal front end: text modes as cells in 24-bit colour (code page 437 as UTF-8, the
-// cursor where the program put it), graphics modes as upper-half blocks scaled to the
-// terminal, raw input turned into set-1 make and break codes, the terminal's mouse reports into
-// the mouse driver and bracketed pastes into the paste queue. The terminal (its modes, mouse
-// reporting and bracketed paste included) is put back on every way out: normal end, exit, and
-// the signals that end a program. An external stop (SIGTSTP) puts it back too, and the run takes
-// it again and redraws when it is continued. A second Ctrl+C within a second ends the run.
+// The terminal front end: text modes as cells (code page 437 as UTF-8, the cursor where the
+// program put it; centred on a larger terminal, following the cursor on a smaller one),
+// graphics modes as upper-half blocks scaled to the terminal, in the colours the terminal
+// takes; raw input turned into set-1 make and break codes, the terminal's mouse reports (asked
+// for once the program uses the mouse) into the mouse driver and bracketed pastes into the
+// paste queue. The terminal (its modes, mouse reporting and bracketed paste included) is put
+// back on every way out: normal end, exit, and the signals that end a program. An external stop
+// (SIGTSTP) puts it back too, and the run takes it again and redraws when it is continued. A
+// second Ctrl+C within a second ends the run.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -30,15 +32,24 @@
 #include "platform/pc_render.h"
 #include "platform/pc_shots.h"
 #include "platform/pc_surface.h"
+#include "platform/pc_term_colour.h"
 #include "platform/pc_title.h"
 #include "platform/pc_term_input.h"
+#include "platform/pc_terminfo.h"
+#include "runtime/msg.h"
 #include "runtime/timer.h"
 
 namespace {
 
-// Mouse reporting of every motion (1003) in the SGR form (1006), and bracketed paste (2004).
-// The terminal's own title is saved on its title stack (22 t) and put back at the end (23 t).
-constexpr char kEnter[] = "\x1b[?1049h\x1b[22;0t\x1b[?25l\x1b[2J\x1b[?1003h\x1b[?1006h\x1b[?2004h";
+// The status of a run refused for its terminal: that of a screen that cannot be set (code -4).
+constexpr int kPcNoTerminal = 252;
+
+// The other screen, bracketed paste (2004); mouse reporting of every motion (1003) in the SGR
+// form (1006) only once the program uses the mouse, so that until then the terminal's own
+// selection works. Switching off what was never on does no harm. The terminal's own title is
+// saved on its title stack (22 t) and put back at the end (23 t).
+constexpr char kEnter[] = "\x1b[?1049h\x1b[22;0t\x1b[?25l\x1b[2J\x1b[?2004h";
+constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
 constexpr char kLeave[] = "\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[0m\x1b[?25h\x1b[23;0t\x1b[?1049l";
 
 termios saved;
@@ -80,7 +91,7 @@ struct Cell {
 
 class Terminal final : public PcFrontEnd {
  public:
-  Terminal() {
+  explicit Terminal(PcColours colours) : colours_(colours) {
     Grab();
     atexit(Restore);
     if (pipe(wakeFd) == 0) {
@@ -143,12 +154,17 @@ class Terminal final : public PcFrontEnd {
 
   void Bell() override { (void)!write(1, "\a", 1); }
 
+  void MouseUsed() override {
+    if (!mouseOn_ && raw) (void)!write(1, kMouseOn, sizeof kMouseOn - 1);
+    mouseOn_ = true;
+  }
+
   bool Pending() const override { return !keys_.empty() || PcPasteActive() || input_.Pending(); }
 
  private:
-  // The terminal as the program wants it: raw, the alternate screen, mouse reports and
-  // bracketed paste; as it was is kept in saved.
-  static void Grab() {
+  // The terminal as the program wants it: raw, the alternate screen and bracketed paste, and
+  // mouse reports once the program has used the mouse; as it was is kept in saved.
+  void Grab() {
     tcgetattr(0, &saved);
     termios t = saved;
     cfmakeraw(&t);
@@ -156,6 +172,7 @@ class Terminal final : public PcFrontEnd {
     tcsetattr(0, TCSAFLUSH, &t);
     raw = true;
     (void)!write(1, kEnter, sizeof kEnter - 1);
+    if (mouseOn_) (void)!write(1, kMouseOn, sizeof kMouseOn - 1);
   }
 
   // Stopped from outside (SIGTSTP): the terminal goes back as it was while the program stops, and
@@ -274,10 +291,19 @@ class Terminal final : public PcFrontEnd {
     full_ = true;
   }
 
-  static void Colour(std::string& out, bool fg, uint32_t c) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "\x1b[%d;2;%u;%u;%um", fg ? 38 : 48, (c >> 16) & 255, (c >> 8) & 255, c & 255);
-    out += buf;
+  // Where a text screen of cols x rows sits on the terminal, in terminal cells: centred when
+  // it fits; else shifted so that the cursor (the last place it was shown while it is hidden)
+  // and the cells above and to its left are seen. True when that moved: all is drawn again.
+  bool Fit(const PcSurface& s) {
+    if (s.cursor.shown) anchorX_ = s.cursor.col, anchorY_ = s.cursor.row;
+    const auto along = [](int term, int screen, int at) {
+      if (term >= screen) return (term - screen) / 2;
+      return -std::clamp(at - (term - 1), 0, screen - term);
+    };
+    const int ox = along(cols_, s.cols, anchorX_), oy = along(rows_, s.rows, anchorY_);
+    const bool moved = ox != ox_ || oy != oy_;
+    ox_ = ox, oy_ = oy;
+    return moved;
   }
 
   void Put(int x, int y, const Cell& c, std::string& out, int& atX, int& atY, Cell& pen) {
@@ -289,8 +315,8 @@ class Terminal final : public PcFrontEnd {
       std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", y + 1, x + 1);
       out += buf;
     }
-    if (pen.fg != c.fg) Colour(out, true, c.fg), pen.fg = c.fg;
-    if (pen.bg != c.bg) Colour(out, false, c.bg), pen.bg = c.bg;
+    if (pen.fg != c.fg) PcColourEscape(out, colours_, true, c.fg), pen.fg = c.fg;
+    if (pen.bg != c.bg) PcColourEscape(out, colours_, false, c.bg), pen.bg = c.bg;
     if (c.ch == 0x2580)
       out += "\xE2\x96\x80";
     else
@@ -302,7 +328,7 @@ class Terminal final : public PcFrontEnd {
   // a new screen); Put writes only those that differ from what the terminal shows.
   void Draw() {
     const PcSurface& s = *screen_;
-    const bool all = full_ || s.resized || s.text != drewText_;
+    bool all = full_ || s.resized || s.text != drewText_;
     full_ = false, drewText_ = s.text;
     std::string out;
     out.swap(out_);
@@ -312,10 +338,13 @@ class Terminal final : public PcFrontEnd {
     int curX = 0, curY = 0;
     if (s.text) {
       cellW_ = 8, cellH_ = 16;
+      if (Fit(s)) all = true;
+      // Terminal cell (x, y) shows the screen's cell (x - ox_, y - oy_); around the screen, black.
       const auto cell = [&](int x, int y) {
         Cell c{0, 0, ' '};
-        if (x < s.cols && y < s.rows) {
-          const PcCell& p = s.cells[size_t(y) * s.cols + x];
+        const int sx = x - ox_, sy = y - oy_;
+        if (sx >= 0 && sy >= 0 && sx < s.cols && sy < s.rows) {
+          const PcCell& p = s.cells[size_t(sy) * s.cols + sx];
           c = Cell{p.fg, p.bg, p.ch};
         }
         Put(x, y, c, out, atX, atY, pen);
@@ -325,11 +354,11 @@ class Terminal final : public PcFrontEnd {
           for (int x = 0; x < cols_; x++) cell(x, y);
       } else {
         for (const PcRect& r : s.changed)
-          for (int y = r.y / 16; y < std::min(rows_, (r.y + r.h + 15) / 16); y++)
-            for (int x = r.x / 8; x < std::min(cols_, (r.x + r.w + 7) / 8); x++) cell(x, y);
+          for (int y = std::max(0, r.y / 16 + oy_); y < std::min(rows_, (r.y + r.h + 15) / 16 + oy_); y++)
+            for (int x = std::max(0, r.x / 8 + ox_); x < std::min(cols_, (r.x + r.w + 7) / 8 + ox_); x++) cell(x, y);
       }
-      curX = s.cursor.col, curY = s.cursor.row;
-      cursor = s.cursor.shown && curX < cols_ && curY < rows_;
+      curX = s.cursor.col + ox_, curY = s.cursor.row + oy_;
+      cursor = s.cursor.shown && curX >= 0 && curY >= 0 && curX < cols_ && curY < rows_;
     } else {
       // Two frame rows a terminal row; the scale keeps the frame's shape.
       const PcFrame& f = s.frame;
@@ -361,7 +390,7 @@ class Terminal final : public PcFrontEnd {
     if (out.empty() && cursorAt == cursorAt_) return;
     cursorAt_ = cursorAt;
     if (cursor) {
-      char buf[32];
+      char buf[48];
       std::snprintf(buf, sizeof buf, "\x1b[%d;%dH\x1b[?25h", curY + 1, curX + 1);
       out += buf;
     } else {
@@ -394,7 +423,11 @@ class Terminal final : public PcFrontEnd {
     return n ? (r / n) << 16 | (g / n) << 8 | (b / n) : 0;
   }
 
+  const PcColours colours_;
+  bool mouseOn_ = false;  // mouse reporting asked of the terminal
   int cols_ = 80, rows_ = 25;
+  int ox_ = 0, oy_ = 0;            // where the text screen's first cell is on the terminal
+  int anchorX_ = 0, anchorY_ = 0;  // the cursor's cell when it was last shown
   int cursorAt_ = -2;  // cell of the cursor last shown, -1 hidden
   std::vector<Cell> shadow_;
   std::string out_;
@@ -414,5 +447,15 @@ class Terminal final : public PcFrontEnd {
 
 PcFrontEnd* PcTerminalOpen() {
   if (!isatty(0) || !isatty(1)) return PcHeadlessOpen();
-  return new Terminal;
+  // The screen is drawn by placing the cursor: a terminal that cannot is refused before it is
+  // touched, with the ways that need no terminal at all.
+  const char* term = std::getenv("TERM");
+  const PcTermCaps caps = PcTermCapsFind(term ? term : "");
+  if (!caps.cup) {
+    const bool qel = std::strcmp(MsgProgram(), "qel") == 0;
+    std::fprintf(stderr, "%s: the terminal '%s' cannot place the cursor; %schoose QEL_SCREEN=headless\n", MsgProgram(),
+                 term ? term : "", qel ? "run with -b, or " : "");
+    std::exit(kPcNoTerminal);
+  }
+  return new Terminal(PcColoursChoose(std::getenv("QEL_COLORS"), std::getenv("COLORTERM"), caps.colors));
 }

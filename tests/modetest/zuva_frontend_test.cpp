@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "host_tools.h"
 
@@ -21,17 +22,17 @@ class ZuvaTerminal : public ::testing::Test {
     if (!Have("tmux")) GTEST_SKIP() << "tmux is not installed";
     dir_ = fs::temp_directory_path() / ("zuva_term_" + std::to_string(getpid()));
     fs::create_directories(dir_);
-    sock_ = "zuva_" + std::to_string(getpid());
+    sock_ = "zuva_" + std::to_string(getpid()) + "_" + std::to_string(runs_++);
   }
   void TearDown() override {
     if (!sock_.empty()) Tmux("kill-server 2>/dev/null");
     fs::remove_all(dir_);
   }
   std::string Tmux(const std::string& args) { return Shell("tmux -L " + sock_ + " " + args); }
-  void Start(const char* args) {
-    std::ofstream(dir_ / "run.sh") << "QEL_SCREEN=terminal " << ZUVA_BIN << " " << args << "\necho $? > "
+  void Start(const char* args, int w = 100, int h = 40) {
+    std::ofstream(dir_ / "run.sh") << "QEL_SCREEN=terminal QEL_COLORS=24 " << ZUVA_BIN << " " << args << "\necho $? > "
                                    << (dir_ / "rc") << "\nsleep 30\n";
-    Tmux("new-session -d -x 100 -y 40 'sh " + (dir_ / "run.sh").string() + "'");
+    Tmux("new-session -d -x " + std::to_string(w) + " -y " + std::to_string(h) + " 'sh " + (dir_ / "run.sh").string() + "'");
   }
   std::string Pane(bool escapes = false) { return Tmux(std::string("capture-pane -p") + (escapes ? " -e" : "")); }
   bool Shows(const std::string& text, bool escapes = false) {
@@ -43,6 +44,7 @@ class ZuvaTerminal : public ::testing::Test {
   }
   fs::path dir_;
   std::string sock_;
+  int runs_ = 0;  // a server of its own for each run
 };
 
 TEST_F(ZuvaTerminal, TextModeScreensOneKeyAtATime) {
@@ -60,6 +62,36 @@ TEST_F(ZuvaTerminal, TextModeScreensOneKeyAtATime) {
   ASSERT_TRUE(Shows("Press any key to exit...")) << Pane();
   Tmux("send-keys q");
   EXPECT_EQ(Status(), 0);
+}
+
+// On terminals smaller than the 80 x 25 screen the prompt on its last row, where the cursor
+// waits, is in view (the pane's last row), each screen after a key as well.
+TEST_F(ZuvaTerminal, ThePromptOnTheLastRowOfASmallerTerminal) {
+  for (const auto& [w, h] : {std::pair{80, 24}, std::pair{60, 20}}) {
+    SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+    TearDown();
+    SetUp();
+    Start("0 0 1", w, h);
+    const auto cursorLine = [&] {
+      const std::string pane = Pane();
+      size_t at = 0;
+      for (int row = std::stoi(Tmux("display -p '#{cursor_y}'")); row > 0 && at != std::string::npos; row--)
+        at = pane.find('\n', at) + 1;
+      return pane.substr(at, pane.find('\n', at) - at);
+    };
+    ASSERT_TRUE(Until([&] { return cursorLine() == "Press SPACE to continue..."; })) << Pane();
+    EXPECT_EQ(Tmux("display -p '#{cursor_x},#{cursor_y}'"), "26," + std::to_string(h - 1) + "\n");
+    Tmux("send-keys Space");
+    ASSERT_TRUE(Shows("\u00DF\u0393\u03C0\u03A3")) << Pane();  // the last row of the character set
+    EXPECT_EQ(cursorLine(), "Press SPACE to continue...");
+    Tmux("send-keys Space");
+    ASSERT_TRUE(Until([&] { return Pane().find("\u00DF\u0393\u03C0\u03A3") == std::string::npos; })) << Pane();
+    Tmux("send-keys Space");
+    Tmux("send-keys q");
+    ASSERT_TRUE(Until([&] { return cursorLine().find("Press any key to exit...") == 0; })) << Pane();
+    Tmux("send-keys q");
+    EXPECT_EQ(Status(), 0);
+  }
 }
 
 TEST_F(ZuvaTerminal, GraphicsModeAsHalfBlocks) {

@@ -31,11 +31,11 @@ class TerminalTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   std::string Tmux(const std::string& args) { return Shell("tmux -L " + sock_ + " " + args); }
-  // The probe in a 100 x 30 pane; after it ends the shell records the terminal's settings and
-  // then its status (so that the settings are there once the status is), then runs the
-  // commands given; env sets the probe's environment.
+  // The probe in a 100 x 30 pane, in 24-bit colour; after it ends the shell records the
+  // terminal's settings and then its status (so that the settings are there once the status
+  // is), then runs the commands given; env sets the probe's environment.
   void Start(const char* what, const std::string& after = "", const std::string& env = "QEL_SCREEN=terminal") {
-    std::ofstream(dir_ / "run.sh") << "trap '' HUP\n" << env << " " << QEL_PC_PROBE << " " << (dir_ / "codes")
+    std::ofstream(dir_ / "run.sh") << "trap '' HUP\n" << env << " QEL_COLORS=24 " << QEL_PC_PROBE << " " << (dir_ / "codes")
                                    << " " << what << " " << (dir_ / "ready") << "\nst=$?\nstty -a > " << (dir_ / "stty")
                                    << "\necho $st > " << (dir_ / "rc") << "\n" << after << "\nsleep 30\n";
     Tmux("new-session -d -x 100 -y 30 'sh " + (dir_ / "run.sh").string() + "'");
@@ -57,7 +57,8 @@ TEST_F(TerminalTest, TextScreenKeysAndRestore) {
   ASSERT_TRUE(Until([&] { return Pane().find("Hello, probe \u00E9\u263A") != std::string::npos; })) << Pane();
   EXPECT_NE(Pane(true).find("38;2;252;252;84"), std::string::npos) << "yellow from the DAC";
   EXPECT_NE(Pane(true).find("48;2;0;0;168"), std::string::npos) << "on blue";
-  EXPECT_EQ(Tmux("display -p '#{cursor_x},#{cursor_y}'"), "3,1\n");
+  // The 80 x 25 screen centred in the pane: its cell (3, 1) is the pane's (13, 3).
+  EXPECT_EQ(Tmux("display -p '#{cursor_x},#{cursor_y}'"), "13,3\n");
   // A resized terminal is drawn again at its new size.
   Tmux("resize-window -x 60 -y 20");
   ASSERT_TRUE(Until([&] { return Pane().find("Hello, probe") != std::string::npos; }));
@@ -87,7 +88,8 @@ TEST_F(TerminalTest, WindowWithoutADisplayTakesTheTerminal) {
 }
 
 // QEL itself at the terminal: a line typed in one burst arrives whole through the program's
-// 16-entry key queue, is evaluated, and the exit prompt takes a key.
+// 16-entry key queue, is evaluated, and the exit prompt takes a key. The screen is centred, ten
+// columns in.
 TEST_F(TerminalTest, QelEvaluatesATypedLine) {
   std::ofstream(dir_ / "run.sh") << "QEL_SCREEN=terminal " << QEL_BIN << " -eval . .\necho $? > " << (dir_ / "rc")
                                  << "\nsleep 30\n";
@@ -97,8 +99,9 @@ TEST_F(TerminalTest, QelEvaluatesATypedLine) {
   ASSERT_TRUE(Until([&] { return Pane().find("and the rest of the line") != std::string::npos; })) << Pane();
   Tmux("send-keys Escape");
   ASSERT_TRUE(Until([&] { return Pane().find("Press any key") != std::string::npos; })) << Pane();
-  EXPECT_NE(Pane().find("x = {{.}{{^1}}{{#>}{{2}{+}{3}}$}$}$ and the rest of the line\n"), std::string::npos);
-  EXPECT_NE(Pane().find("\nx = 5 and the rest of the line\n"), std::string::npos) << Pane();
+  const std::string margin(10, ' ');
+  EXPECT_NE(Pane().find("\n" + margin + "x = {{.}{{^1}}{{#>}{{2}{+}{3}}$}$}$ and the rest of the line\n"), std::string::npos);
+  EXPECT_NE(Pane().find("\n" + margin + "x = 5 and the rest of the line\n"), std::string::npos) << Pane();
   Tmux("send-keys Space");
   EXPECT_EQ(Status(), 0);
 }

@@ -3,7 +3,8 @@
 // that reaches vector 9 into the file named first, one hex byte a line, until Esc is pressed;
 // after each wait for a key, a mouse that moved or changed its buttons adds a line
 // "M dx dy buttons" (motion counters and button status from the mouse driver). With "slow" it
-// is the text screen and the program takes 5 ms for each key. With "busy" it is the text screen
+// is the text screen and the program takes 5 ms for each key; with "late" it is the text screen
+// and the mouse is not used before the first key. With "busy" it is the text screen
 // and the program first runs for 2.5 s without looking at the keyboard, counting on the screen
 // and passing the live screen's safe point as the VP's loops do; then it writes "--" and the
 // frames drawn meanwhile ("-- 37 frames") to standard error, and takes the keys.
@@ -71,14 +72,21 @@ int main(int argc, char** argv) {
     for (int i = 0; s[i]; i++) t[2 * i] = uint8_t(s[i]), t[2 * i + 1] = 0x1E;
     Int10(0x0200, 0, 0, 0x0103);
   }
+  // The program uses the mouse from the start (its reset, and a look at the buttons), so that
+  // the terminal reports it before the test looks.
+  PcRegs reset;
+  PcInt(0x33, reset);
+  if (std::strcmp(argv[2], "late") != 0) {
+    PcRegs status;
+    status.eax = 3;
+    PcInt(0x33, status);
+  }
   PcPresent();
   if (argc > 3) {  // drawn: the test may look now, and knows whom to signal
     FILE* ready = std::fopen(argv[3], "w");
     if (ready) std::fprintf(ready, "%d\n", int(getpid())), std::fclose(ready);
   }
   const bool slow = std::strcmp(argv[2], "slow") == 0;
-  PcRegs reset;
-  PcInt(0x33, reset);
   if (std::strcmp(argv[2], "busy") == 0) {
     const uint64_t frames = pcFramesDrawn;
     for (const auto start = std::chrono::steady_clock::now();
