@@ -52,13 +52,6 @@ consteval VpSysRow Row(const char* routine, const char* args, const char* result
   return {&VpSysAdapt<Fn>, routine, args, result, nullptr};
 }
 
-// A number whose routine arrives with another group's work: its place, arguments and result
-// are fixed here, and it holds the invalid entry until then.
-consteval VpSysRow Pending(const char* group, const char* routine, const char* args,
-                           const char* result) {
-  return {&VpSysInvalid, routine, args, result, group};
-}
-
 consteval VpSysRow Filler() { return {&VpSysInvalid, "", "", "-1", nullptr}; }
 
 }  // namespace
